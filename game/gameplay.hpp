@@ -1,0 +1,98 @@
+// gameplay.hpp: the avatar's movement, collision, hazards, the run clock,
+// the verdict and the recording of progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "levels.hpp"
+#include "raylib.h"
+
+struct Game;
+
+//----------------------------------------------------------------------------------
+// Movement constants: the feel of the game, in one place
+//----------------------------------------------------------------------------------
+
+constexpr float BODY_RADIUS = 32.0f;           // world units, collision
+constexpr float HAND_RADIUS = 24.0f;           // world units, collision
+constexpr float GRAVITY = 7500.0f;             // units/s^2
+constexpr float VERTICAL_DRAG = 160.0f;        // units/s^2
+constexpr float HORIZONTAL_FRICTION = 240.0f;  // units/s^2
+constexpr float AIM_PULL_THRESHOLD = 170.0f;   // units from the body
+constexpr float AIM_PULL_RATE = 2.0f;          // fraction of the offset per second
+constexpr float HAND_DEAD_ZONE = 1.0f;         // units
+constexpr float HAND_FOLLOW_RATE = 10.0f;      // fraction of the distance per second
+constexpr float DEAD_HAND_FALL_SPEED = 50.0f;  // units/s
+constexpr float ARM_LENGTH = 120.0f;           // units, the hand's leash
+constexpr float HAND_SNAP_DISTANCE = 240.0f;   // units
+constexpr float PUSH_GAIN = 15.0f;             // velocity per unit of hand or mouse motion
+constexpr float VERTICAL_PUSH_DIVISOR = 3.0f;
+constexpr float SIDE_MOUSE_PUSH_FACTOR = 0.5f;
+constexpr float BODY_STEP_BACK = 1.0f;         // units
+constexpr float HAND_STEP_BACK = 0.1f;         // units
+
+//----------------------------------------------------------------------------------
+// Types
+//----------------------------------------------------------------------------------
+
+struct Player {
+    Vector2 pos{960, 540};          // body centre
+    float vel_x = 0;                // units/s; positive moves toward smaller x
+    float vel_y = 0;                // units/s; positive moves up (smaller y)
+    Vector2 hand{960, 540};         // hand centre
+    Vector2 aim_offset{960, 540};   // aim point relative to the body
+    Vector2 aim{960, 540};          // aim point in the world
+    bool hand_landed = false;       // the hand came down onto a collider last update
+    bool prev_ceiling = false;      // contact kinds of the previous update
+    bool prev_side = false;
+    bool dead = false;
+    bool finished = false;
+    Vector2 camera_focus{960, 540}; // what the world camera centres on
+};
+
+struct RunTimer {
+    int64_t run_start = 0; // ns, monotonic clock at reset_run
+    int64_t run_time = 0;  // ns, 0 until the run is timed
+    bool timer_running = false;
+};
+
+// The three kinds of contact the hand reports for one update.
+struct HandContact {
+    Vector2 hand;
+    bool landed = false;
+    bool side = false;
+    bool ceiling = false;
+};
+
+//----------------------------------------------------------------------------------
+// Procedures
+//----------------------------------------------------------------------------------
+
+// The gameplay step, once per frame on every screen.
+void update_player(Game &game, float dt);
+
+// Puts body and hand at the level start, restarts the clock, captures the cursor.
+void reset_run(Game &game);
+
+// Vertical rule: the body at candidate y overlapping any collider cancels the move.
+bool body_overlaps_any(const Level &level, Vector2 pos);
+
+// Horizontal rule: steps the candidate x back a whole unit at a time out of
+// each overlapped collider in order; clears vel_x on any overlap.
+float resolve_body_x(const Level &level, float old_x, float candidate_x, float y, float &vel_x);
+
+// Resolves the hand against the colliders and reports its contact kinds.
+HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand);
+
+// Lava, spikes, then the finish, for the body at its current position.
+void check_hazards(Game &game);
+
+// The verdict of a finished run; called from the world pass.
+void judge_run(Game &game);
+
+// "Time: 3.45s" and its kin: the first four characters of the seconds, cut, not rounded.
+std::string format_run_time(int64_t run_time_ns);
+
+// Raises the stored progress to `code` when that is higher, then saves.
+void record_progress(Game &game, int32_t code);

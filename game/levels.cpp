@@ -1,0 +1,185 @@
+// levels.cpp: the level table, the default level, and the document reader and writer.
+#include "levels.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include <nlohmann/json.hpp>
+
+#include "assets.hpp"
+#include "save.hpp"
+
+//----------------------------------------------------------------------------------
+// The table
+//----------------------------------------------------------------------------------
+
+static LevelEntry make_entry(AssetId document, int index, double pass_time) {
+    return LevelEntry{asset(document).text(), progress_codes[index], progress_codes[index + 1], pass_time};
+}
+
+const LevelEntry *level_table() {
+    static const LevelEntry table[LEVEL_COUNT] = {
+        make_entry(ASSET_LEVEL_0, 0, 5.16),  make_entry(ASSET_LEVEL_1, 1, 6.51),
+        make_entry(ASSET_LEVEL_2, 2, 3.57),  make_entry(ASSET_LEVEL_3, 3, 14.8),
+        make_entry(ASSET_LEVEL_4, 4, 24.6),  make_entry(ASSET_LEVEL_5, 5, 37.3),
+        make_entry(ASSET_LEVEL_6, 6, 48.8),  make_entry(ASSET_LEVEL_7, 7, 22.8),
+        make_entry(ASSET_LEVEL_8, 8, 84.0),  make_entry(ASSET_LEVEL_9, 9, 0),
+    };
+    return table;
+}
+
+Level default_level() {
+    Level level;
+    level.colliders.push_back(Rectangle{710, 1740, 500, 100});
+    level.finish = Rectangle{0, 0, 0, 0};
+    level.start = Vector2{960, 540};
+    return level;
+}
+
+bool is_final_level(const LevelEntry &entry) { return entry.unlock_code == FINAL_LEVEL_CODE; }
+
+//----------------------------------------------------------------------------------
+// Reading
+//----------------------------------------------------------------------------------
+
+using nlohmann::json;
+
+static bool read_f32(const json &value, float &out) {
+    if (!value.is_number()) return false;
+    double d = value.get<double>();
+    if (!std::isfinite(d)) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+static bool read_point(const json &value, Vector2 &out) {
+    return value.is_array() && value.size() == 2 && read_f32(value[0], out.x) && read_f32(value[1], out.y);
+}
+
+static bool read_rectangle(const json &value, Rectangle &out) {
+    if (!value.is_object()) return false;
+    auto x = value.find("x"), y = value.find("y"), w = value.find("width"), h = value.find("height");
+    if (x == value.end() || y == value.end() || w == value.end() || h == value.end()) return false;
+    return read_f32(*x, out.x) && read_f32(*y, out.y) && read_f32(*w, out.width) && read_f32(*h, out.height);
+}
+
+static bool read_rectangles(const json &value, std::vector<Rectangle> &out) {
+    if (!value.is_array()) return false;
+    out.reserve(value.size());
+    for (const json &element : value) {
+        Rectangle rec;
+        if (!read_rectangle(element, rec)) return false;
+        out.push_back(rec);
+    }
+    return true;
+}
+
+static bool read_spikes(const json &value, std::vector<Spike> &out) {
+    if (!value.is_array()) return false;
+    out.reserve(value.size());
+    for (const json &element : value) {
+        if (!element.is_object()) return false;
+        auto p1 = element.find("p1"), p2 = element.find("p2"), p3 = element.find("p3");
+        if (p1 == element.end() || p2 == element.end() || p3 == element.end()) return false;
+        Spike spike;
+        if (!read_point(*p1, spike.p1) || !read_point(*p2, spike.p2) || !read_point(*p3, spike.p3)) return false;
+        out.push_back(spike);
+    }
+    return true;
+}
+
+bool parse_level(std::string_view document, Level &level) {
+    json doc = json::parse(document.begin(), document.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return false;
+    auto spikes = doc.find("spikes"), lava = doc.find("lava"), colliders = doc.find("colliders"),
+         finish = doc.find("finish"), start = doc.find("start");
+    if (spikes == doc.end() || lava == doc.end() || colliders == doc.end() || finish == doc.end() ||
+        start == doc.end())
+        return false;
+    // Built aside and swapped in whole, so a half-read document changes nothing.
+    Level next;
+    if (!read_spikes(*spikes, next.spikes) || !read_rectangles(*lava, next.lava) ||
+        !read_rectangles(*colliders, next.colliders) || !read_rectangle(*finish, next.finish) ||
+        !read_point(*start, next.start))
+        return false;
+    level = std::move(next);
+    return true;
+}
+
+//----------------------------------------------------------------------------------
+// Writing
+//----------------------------------------------------------------------------------
+
+namespace {
+
+// Builds the pretty form: one tab per level, CR LF line ends.
+struct LevelWriter {
+    std::string out;
+
+    void line(int depth, const std::string &text, bool comma) {
+        out.append(static_cast<size_t>(depth), '\t');
+        out += text;
+        if (comma) out += ',';
+        out += "\r\n";
+    }
+    static std::string key(const char *name) { return std::string("\"") + name + "\": "; }
+
+    void number(int depth, float value, bool comma) { line(depth, format_f32(value), comma); }
+
+    void point(int depth, const char *name, Vector2 p, bool comma) {
+        line(depth, name ? key(name) + "[" : "[", false);
+        number(depth + 1, p.x, true);
+        number(depth + 1, p.y, false);
+        line(depth, "]", comma);
+    }
+
+    void rectangle(int depth, const char *name, Rectangle r, bool comma) {
+        line(depth, name ? key(name) + "{" : "{", false);
+        line(depth + 1, key("x") + format_f32(r.x), true);
+        line(depth + 1, key("y") + format_f32(r.y), true);
+        line(depth + 1, key("width") + format_f32(r.width), true);
+        line(depth + 1, key("height") + format_f32(r.height), false);
+        line(depth, "}", comma);
+    }
+
+    // An empty array is "[", two line ends, then "]" at the array's indentation.
+    void empty_array(int depth, const char *name, bool comma) {
+        out.append(static_cast<size_t>(depth), '\t');
+        out += key(name) + "[\r\n\r\n";
+        line(depth, "]", comma);
+    }
+
+    void rectangles(int depth, const char *name, const std::vector<Rectangle> &list) {
+        if (list.empty()) return empty_array(depth, name, true);
+        line(depth, key(name) + "[", false);
+        for (size_t i = 0; i < list.size(); ++i) rectangle(depth + 1, nullptr, list[i], i + 1 < list.size());
+        line(depth, "]", true);
+    }
+
+    void spikes(int depth, const std::vector<Spike> &list) {
+        if (list.empty()) return empty_array(depth, "spikes", true);
+        line(depth, key("spikes") + "[", false);
+        for (size_t i = 0; i < list.size(); ++i) {
+            line(depth + 1, "{", false);
+            point(depth + 2, "p1", list[i].p1, true);
+            point(depth + 2, "p2", list[i].p2, true);
+            point(depth + 2, "p3", list[i].p3, false);
+            line(depth + 1, "}", i + 1 < list.size());
+        }
+        line(depth, "]", true);
+    }
+};
+
+} // namespace
+
+std::string write_level(const Level &level) {
+    LevelWriter w;
+    w.line(0, "{", false);
+    w.spikes(1, level.spikes);
+    w.rectangles(1, "lava", level.lava);
+    w.rectangles(1, "colliders", level.colliders);
+    w.rectangle(1, "finish", level.finish, true);
+    w.point(1, "start", level.start, false);
+    w.out += "}"; // no line end after the final brace
+    return w.out;
+}

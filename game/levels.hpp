@@ -1,0 +1,61 @@
+// levels.hpp: the level record, its JSON document form and the level table.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "raylib.h"
+
+//----------------------------------------------------------------------------------
+// Types
+//----------------------------------------------------------------------------------
+
+// A triangular hazard; vertices in document order (apex first in our levels).
+struct Spike {
+    Vector2 p1;
+    Vector2 p2;
+    Vector2 p3;
+};
+
+// One level. Arrays are always walked first to last.
+struct Level {
+    std::vector<Spike> spikes;
+    std::vector<Rectangle> lava;
+    std::vector<Rectangle> colliders;
+    Rectangle finish{0, 0, 0, 0};
+    Vector2 start{0, 0};
+};
+
+// One row of the level table.
+struct LevelEntry {
+    std::string_view document; // embedded JSON
+    int32_t unlock_code = 0;   // progress code of the level's own index
+    int32_t reward_code = 0;   // progress code stored when the level is passed
+    double pass_time = 0;      // seconds; 0 for the final level
+};
+
+constexpr int LEVEL_COUNT = 10;
+constexpr int FINAL_LEVEL_INDEX = 9;
+
+//----------------------------------------------------------------------------------
+// Procedures
+//----------------------------------------------------------------------------------
+
+// The ten levels with their codes and pass times.
+const LevelEntry *level_table();
+
+// What the game simulates before any level is started.
+Level default_level();
+
+// True for the entry of "THE END".
+bool is_final_level(const LevelEntry &entry);
+
+// Replaces `level` with the document's content. A document that is not valid
+// JSON, or lacks one of the five members in their form, changes nothing and
+// returns false.
+bool parse_level(std::string_view document, Level &level);
+
+// The exact embedded text of a level: CR LF, tabs, 8 decimals, no final newline.
+std::string write_level(const Level &level);

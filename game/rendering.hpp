@@ -1,0 +1,40 @@
+// rendering.hpp: the level view: world and hazard layers, the fisheye lens,
+// the composition into the window, and the heads-up texts.
+#pragma once
+
+#include "platform.hpp"
+
+struct Game;
+
+constexpr int VIRTUAL_WIDTH = 1920;
+constexpr int VIRTUAL_HEIGHT = 1080;
+
+// The embedded fragment shader of the lens.
+const char *fisheye_shader_source();
+
+// The five off-screen passes, every frame, every screen.
+void render_layers(Game &game);
+
+// Colliders, figure, aim dot and heads-up texts into world_rt.
+void draw_world_layer(Game &game);
+
+// Spikes and lava into hazard_rt.
+void draw_hazard_layer(Game &game);
+
+// Draws `source` through the lens into `destination`.
+void apply_fisheye(Game &game, TargetHandle source, TargetHandle destination);
+
+// Clears background_rt to this frame's background colour.
+void fill_background(Game &game);
+
+// The background colour: final level, dead, or alive.
+Color background_colour(const Game &game);
+
+// The PLAYING screen: the three layers letterboxed into the window.
+void compose_level_view(Game &game);
+
+// The death notice or, on a finished run, the verdict (through judge_run).
+void draw_hud(Game &game);
+
+// The window rectangle the 1920 x 1080 view is drawn into.
+Rectangle view_destination(int window_width, int window_height, float view_scale);

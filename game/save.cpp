@@ -1,0 +1,128 @@
+// save.cpp: reading and writing "brenk_save".
+#include "save.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <limits>
+
+#include <nlohmann/json.hpp>
+
+#include "platform.hpp"
+
+//----------------------------------------------------------------------------------
+// Progress codes
+//----------------------------------------------------------------------------------
+
+int progress_index(int32_t code) {
+    for (int value = 0; value <= 10; ++value) {
+        if (progress_codes[value] == code) return value;
+    }
+    return 0;
+}
+
+//----------------------------------------------------------------------------------
+// The text form
+//----------------------------------------------------------------------------------
+
+std::string format_f32(float value) {
+    // A float converts to double exactly, and printf rounds the exact binary
+    // value to 8 decimals (ties to even), which is the form we write.
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
+    return buffer;
+}
+
+std::string save_text(const Savefile &save) {
+    std::string text = "{\n";
+    text += "\t\"mouse_sense\": " + format_f32(save.mouse_sense) + ",\n";
+    text += "\t\"target_fps\": " + std::to_string(save.target_fps) + ",\n";
+    text += "\t\"DO_NOT_CHANGE\": " + std::to_string(save.DO_NOT_CHANGE) + ",\n";
+    text += "\t\"volume\": " + format_f32(save.volume) + "\n";
+    text += "}";
+    return text;
+}
+
+// A JSON number as an i32: integers in range, and integral floats in range.
+static bool json_to_i32(const nlohmann::json &value, int32_t &out) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            auto u = value.get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+            out = static_cast<int32_t>(u);
+            return true;
+        }
+        auto i = value.get<int64_t>();
+        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+        out = static_cast<int32_t>(i);
+        return true;
+    }
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d)) return false;
+        if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
+        out = static_cast<int32_t>(d);
+        return true;
+    }
+    return false;
+}
+
+// A JSON number as an f32: any finite number within the float range.
+static bool json_to_f32(const nlohmann::json &value, float &out) {
+    if (!value.is_number()) return false;
+    double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool parse_save(std::string_view text, Savefile &save) {
+    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded()) return false;
+    if (!doc.is_object()) return true;
+    // Members are read one by one; a member that does not fit its field is
+    // skipped and the field keeps what it had.
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string &key = it.key();
+        if (key == "mouse_sense") {
+            json_to_f32(it.value(), save.mouse_sense);
+        } else if (key == "target_fps") {
+            json_to_i32(it.value(), save.target_fps);
+        } else if (key == "DO_NOT_CHANGE") {
+            json_to_i32(it.value(), save.DO_NOT_CHANGE);
+        } else if (key == "volume") {
+            json_to_f32(it.value(), save.volume);
+        }
+    }
+    return true;
+}
+
+//----------------------------------------------------------------------------------
+// The file
+//----------------------------------------------------------------------------------
+
+void load_save(Savefile *save) {
+    std::string text;
+    if (plat_read_file(SAVE_FILE_NAME, text) != ReadResult::ok) {
+        plat_print_line("No save found");
+        return;
+    }
+    parse_save(text, *save);
+    plat_print_line("Save found");
+}
+
+void save_save(const Savefile *save) {
+    std::string text;
+    try {
+        text = save_text(*save);
+    } catch (const std::bad_alloc &error) {
+        // Only exhausted memory can stop the text from being made.
+        plat_print_error(error.what());
+        std::exit(1);
+    }
+    // The file is replaced through a temporary file and a rename, so a write
+    // that fails halfway leaves the last good save in place.
+    plat_replace_file(SAVE_FILE_NAME, text.data(), text.size());
+    plat_print_line("saved game :sunglasses:");
+}

@@ -1,0 +1,51 @@
+// save.hpp: the save file "brenk_save": settings and progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+//----------------------------------------------------------------------------------
+// Types and constants
+//----------------------------------------------------------------------------------
+
+// The record written to the save file, fields in file order.
+struct Savefile {
+    float mouse_sense = 0.32f; // mouse motion to aim motion
+    int32_t target_fps = 60;   // frame-rate cap
+    int32_t DO_NOT_CHANGE = 358; // progress code, see progress_codes
+    float volume = 0.06f;      // master volume
+};
+
+// Progress 0 to 10 is stored only as one of these codes, indexed by progress.
+// Codes are compared and copied, never computed.
+constexpr int32_t progress_codes[11] = {358, 78, 83, 94, 790, 469, 827, 506, 3807, 61932, 2519};
+constexpr int32_t FINAL_LEVEL_CODE = progress_codes[9];  // unlock code of "THE END"
+constexpr int32_t GAME_COMPLETE_CODE = progress_codes[10];
+
+constexpr const char *SAVE_FILE_NAME = "brenk_save";
+
+//----------------------------------------------------------------------------------
+// Procedures
+//----------------------------------------------------------------------------------
+
+// Progress value 0..10 of a code; any number not in the table is 0.
+int progress_index(int32_t code);
+
+// Reads the save file into `save`, keeping the current values of whatever it
+// does not hold; prints "Save found" or "No save found".
+void load_save(Savefile *save);
+
+// Writes the whole record to the save file; prints "saved game :sunglasses:".
+void save_save(const Savefile *save);
+
+// The exact save text: pretty JSON, tabs, LF, floats with 8 decimals, no final newline.
+std::string save_text(const Savefile &save);
+
+// Assigns the members of a JSON text to the fields of `save`. Invalid JSON
+// assigns nothing; a member of the wrong type or out of its field's range is
+// skipped. Returns whether the text was valid JSON.
+bool parse_save(std::string_view text, Savefile &save);
+
+// A 32-bit float written with exactly 8 decimals, rounded from its exact value.
+std::string format_f32(float value);

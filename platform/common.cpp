@@ -1,0 +1,95 @@
+// common.cpp: platform pieces shared by both backends: button names, the
+// save file on disk, and the diagnostic lines.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform.hpp"
+#include "platform_files.hpp"
+
+const char *const button_names[BUTTON_COUNT] = {
+    "F1", "F4", "F9", "ESCAPE", "R", "ENTER", "SPACE", "UP", "DOWN", "LEFT", "RIGHT",
+    "MOUSE_LEFT", "MOUSE_RIGHT", "MOUSE_MIDDLE",
+};
+
+ReadResult read_file_at(const std::string &path, std::string &text) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ReadResult::cannot_open;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return ReadResult::cannot_open;
+    }
+    text.clear();
+    if (st.st_size > 0) {
+        text.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (got < text.size()) {
+            ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                ::close(fd);
+                text.clear();
+                return ReadResult::read_error;
+            }
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+static bool write_all(int fd, const char *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Set by tests to make the next replacement fail after writing this many bytes.
+long replace_fail_after_bytes = -1;
+
+bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
+    std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    bool ok;
+    if (replace_fail_after_bytes >= 0) {
+        // A write that breaks off partway, as a full disk would.
+        size_t part = static_cast<size_t>(replace_fail_after_bytes) < size ? static_cast<size_t>(replace_fail_after_bytes) : size;
+        write_all(fd, bytes, part);
+        replace_fail_after_bytes = -1;
+        ok = false;
+    } else {
+        ok = write_all(fd, bytes, size) && ::fsync(fd) == 0;
+    }
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // Make the rename itself durable.
+    std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
+    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
+}
+
+void plat_print_error(const char *line) {
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}

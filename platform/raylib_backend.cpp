@@ -1,0 +1,121 @@
+// raylib_backend.cpp: the real window, input, clock, audio and files.
+// One call of raylib for each call of the game, nothing more.
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "platform.hpp"
+#include "platform_files.hpp"
+#include "raylib.h"
+
+namespace {
+std::vector<Sound> sounds;
+std::vector<RenderTexture2D> targets;
+std::vector<Shader> shaders;
+
+const int button_keys[BUTTON_COUNT] = {
+    KEY_F1, KEY_F4, KEY_F9, KEY_ESCAPE, KEY_R, KEY_ENTER, KEY_SPACE,
+    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, -MOUSE_BUTTON_LEFT - 1, -MOUSE_BUTTON_RIGHT - 1,
+    -MOUSE_BUTTON_MIDDLE - 1,
+};
+} // namespace
+
+void plat_set_target_fps(int fps) { SetTargetFPS(fps); }
+void plat_open_window(int width, int height, const char *title) {
+    // Only raylib's warnings and errors; standard output carries the game's lines.
+    SetTraceLogLevel(LOG_WARNING);
+    SetConfigFlags(FLAG_WINDOW_RESIZABLE);
+    InitWindow(width, height, title);
+}
+void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
+void plat_init_audio() { InitAudioDevice(); }
+void plat_disable_exit_key() { SetExitKey(KEY_NULL); }
+bool plat_window_should_close() { return WindowShouldClose(); }
+void plat_close_window() { CloseWindow(); }
+void plat_set_window_title(const char *title) { SetWindowTitle(title); }
+void plat_set_window_icon_png(const unsigned char *png, int length) {
+    Image icon = LoadImageFromMemory(".png", png, length);
+    SetWindowIcon(icon);
+}
+void plat_toggle_borderless_windowed() { ToggleBorderlessWindowed(); }
+void plat_disable_cursor() { DisableCursor(); }
+void plat_enable_cursor() { EnableCursor(); }
+int plat_screen_width() { return GetScreenWidth(); }
+int plat_screen_height() { return GetScreenHeight(); }
+float plat_frame_time() { return GetFrameTime(); }
+
+int64_t plat_now_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+
+Input plat_read_input() {
+    Input input;
+    for (int b = 0; b < BUTTON_COUNT; ++b) {
+        int code = button_keys[b];
+        bool down = code >= 0 ? IsKeyPressed(code) : IsMouseButtonPressed(-code - 1);
+        if (down) press(input, static_cast<Button>(b));
+    }
+    input.mouse_delta = GetMouseDelta();
+    input.wheel = GetMouseWheelMove();
+    return input;
+}
+
+void plat_begin_drawing() { BeginDrawing(); }
+void plat_end_drawing() { EndDrawing(); }
+void plat_clear_background(Color color) { ClearBackground(color); }
+void plat_draw_rectangle_rec(Rectangle rec, Color color) { DrawRectangleRec(rec, color); }
+void plat_draw_triangle(Vector2 p1, Vector2 p2, Vector2 p3, Color color) { DrawTriangle(p1, p2, p3, color); }
+void plat_draw_circle_v(Vector2 center, float radius, Color color) { DrawCircleV(center, radius, color); }
+void plat_draw_line_ex(Vector2 from, Vector2 to, float thickness, Color color) {
+    DrawLineEx(from, to, thickness, color);
+}
+void plat_draw_text(const char *text, int x, int y, int font_size, Color color) {
+    DrawText(text, x, y, font_size, color);
+}
+void plat_draw_fps(int x, int y) { DrawFPS(x, y); }
+void plat_begin_mode_2d(Camera2D camera) { BeginMode2D(camera); }
+void plat_end_mode_2d() { EndMode2D(); }
+
+TargetHandle plat_load_render_target(int width, int height) {
+    RenderTexture2D target = LoadRenderTexture(width, height);
+    targets.push_back(target);
+    return TargetHandle{static_cast<int>(targets.size()) - 1, target.texture.width, target.texture.height};
+}
+void plat_begin_texture_mode(TargetHandle target) { BeginTextureMode(targets[target.id]); }
+void plat_end_texture_mode() { EndTextureMode(); }
+void plat_draw_target_v(TargetHandle target, Vector2 position, Color tint) {
+    DrawTextureV(targets[target.id].texture, position, tint);
+}
+void plat_draw_target_pro(TargetHandle target, Rectangle source, Rectangle dest, Vector2 origin, float rotation,
+                          Color tint) {
+    DrawTexturePro(targets[target.id].texture, source, dest, origin, rotation, tint);
+}
+
+ShaderHandle plat_load_fragment_shader(const char *fragment_source) {
+    shaders.push_back(LoadShaderFromMemory(nullptr, fragment_source));
+    return ShaderHandle{static_cast<int>(shaders.size()) - 1};
+}
+bool plat_is_shader_valid(ShaderHandle shader) { return IsShaderValid(shaders[shader.id]); }
+void plat_begin_shader_mode(ShaderHandle shader) { BeginShaderMode(shaders[shader.id]); }
+void plat_end_shader_mode() { EndShaderMode(); }
+
+SoundHandle plat_load_sound_wav(const unsigned char *wav, int length) {
+    Wave wave = LoadWaveFromMemory(".wav", wav, length);
+    sounds.push_back(LoadSoundFromWave(wave));
+    return SoundHandle{static_cast<int>(sounds.size()) - 1};
+}
+void plat_play_sound(SoundHandle sound) { PlaySound(sounds[sound.id]); }
+void plat_stop_sound(SoundHandle sound) { StopSound(sounds[sound.id]); }
+bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sound.id]); }
+void plat_set_master_volume(float volume) { SetMasterVolume(volume); }
+
+ReadResult plat_read_file(const char *name, std::string &text) { return read_file_at(name, text); }
+bool plat_replace_file(const char *name, const char *bytes, size_t size) { return replace_file_at(name, bytes, size); }
+
+void plat_print_line(const char *line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}

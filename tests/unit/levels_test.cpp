@@ -1,0 +1,181 @@
+// Levels: the table, the default level, the document reader and writer, and
+// the embedded documents.
+#include <gtest/gtest.h>
+
+#include "assets.hpp"
+#include "level_sources.hpp"
+#include "levels.hpp"
+#include "save.hpp"
+
+namespace {
+
+TEST(LevelTable, HoldsTheTenRows) {
+    struct Row {
+        int32_t unlock, reward;
+        double pass_time;
+    } rows[LEVEL_COUNT] = {
+        {358, 78, 5.16},   {78, 83, 6.51},     {83, 94, 3.57},      {94, 790, 14.8},   {790, 469, 24.6},
+        {469, 827, 37.3},  {827, 506, 48.8},   {506, 3807, 22.8},   {3807, 61932, 84.0}, {61932, 2519, 0},
+    };
+    const LevelEntry *table = level_table();
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        EXPECT_EQ(table[i].unlock_code, rows[i].unlock) << i;
+        EXPECT_EQ(table[i].reward_code, rows[i].reward) << i;
+        EXPECT_EQ(table[i].pass_time, rows[i].pass_time) << i;
+        EXPECT_EQ(table[i].document, asset(static_cast<AssetId>(ASSET_LEVEL_0 + i)).text()) << i;
+        EXPECT_EQ(is_final_level(table[i]), i == FINAL_LEVEL_INDEX) << i;
+    }
+    EXPECT_FALSE(is_final_level(LevelEntry{})); // before any level is started
+}
+
+TEST(DefaultLevel, IsOneFloorUnderTheStart) {
+    Level level = default_level();
+    EXPECT_TRUE(level.spikes.empty());
+    EXPECT_TRUE(level.lava.empty());
+    ASSERT_EQ(level.colliders.size(), 1u);
+    EXPECT_EQ(level.colliders[0].x, 710);
+    EXPECT_EQ(level.colliders[0].y, 1740);
+    EXPECT_EQ(level.colliders[0].width, 500);
+    EXPECT_EQ(level.colliders[0].height, 100);
+    EXPECT_EQ(level.finish.width, 0);
+    EXPECT_EQ(level.start.x, 960);
+    EXPECT_EQ(level.start.y, 540);
+}
+
+bool same(const Rectangle &a, const Rectangle &b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+void expect_same_level(const Level &a, const Level &b) {
+    ASSERT_EQ(a.spikes.size(), b.spikes.size());
+    for (size_t i = 0; i < a.spikes.size(); ++i) {
+        EXPECT_EQ(a.spikes[i].p1.x, b.spikes[i].p1.x);
+        EXPECT_EQ(a.spikes[i].p2.y, b.spikes[i].p2.y);
+        EXPECT_EQ(a.spikes[i].p3.x, b.spikes[i].p3.x);
+    }
+    ASSERT_EQ(a.lava.size(), b.lava.size());
+    for (size_t i = 0; i < a.lava.size(); ++i) EXPECT_TRUE(same(a.lava[i], b.lava[i]));
+    ASSERT_EQ(a.colliders.size(), b.colliders.size());
+    for (size_t i = 0; i < a.colliders.size(); ++i) EXPECT_TRUE(same(a.colliders[i], b.colliders[i])) << i;
+    EXPECT_TRUE(same(a.finish, b.finish));
+    EXPECT_EQ(a.start.x, b.start.x);
+    EXPECT_EQ(a.start.y, b.start.y);
+}
+
+Level small_level() {
+    Level level;
+    level.spikes.push_back(Spike{{100, 0}, {90, 40}, {110, 40}});
+    level.lava.push_back(Rectangle{-5, 10, 60, 10});
+    level.colliders.push_back(Rectangle{0.1f, -2.5f, 100, 200});
+    level.colliders.push_back(Rectangle{1e6f, 3, 5, 5});
+    level.finish = Rectangle{1, 2, 3, 4};
+    level.start = Vector2{-7.25f, 8.5f};
+    return level;
+}
+
+TEST(LevelDocument, WriterAndReaderRoundTrip) {
+    Level original = small_level();
+    Level read;
+    ASSERT_TRUE(parse_level(write_level(original), read));
+    expect_same_level(read, original);
+    EXPECT_EQ(write_level(read), write_level(original));
+}
+
+TEST(LevelDocument, WriterForm) {
+    Level level;
+    level.colliders.push_back(Rectangle{1, 2, 3, 4});
+    level.start = Vector2{0.5f, -1};
+    const std::string expected =
+        "{\r\n\t\"spikes\": [\r\n\r\n\t],\r\n\t\"lava\": [\r\n\r\n\t],\r\n\t\"colliders\": [\r\n\t\t{\r\n"
+        "\t\t\t\"x\": 1.00000000,\r\n\t\t\t\"y\": 2.00000000,\r\n\t\t\t\"width\": 3.00000000,\r\n"
+        "\t\t\t\"height\": 4.00000000\r\n\t\t}\r\n\t],\r\n\t\"finish\": {\r\n\t\t\"x\": 0.00000000,\r\n"
+        "\t\t\"y\": 0.00000000,\r\n\t\t\"width\": 0.00000000,\r\n\t\t\"height\": 0.00000000\r\n\t},\r\n"
+        "\t\"start\": [\r\n\t\t0.50000000,\r\n\t\t-1.00000000\r\n\t]\r\n}";
+    EXPECT_EQ(write_level(level), expected);
+}
+
+TEST(LevelDocument, ReaderReplacesTheArraysInDocumentOrder) {
+    Level level = small_level();
+    level.spikes.resize(5); // leftovers of a previous level
+    Level final_level;
+    ASSERT_TRUE(parse_level(level_table()[FINAL_LEVEL_INDEX].document, final_level));
+    ASSERT_TRUE(parse_level(level_table()[FINAL_LEVEL_INDEX].document, level));
+    expect_same_level(level, final_level);
+    EXPECT_TRUE(level.spikes.empty());
+    EXPECT_TRUE(level.lava.empty());
+}
+
+TEST(LevelDocument, BadDocumentsChangeNothing) {
+    const char *bad[] = {
+        "",
+        "{",
+        "not json",
+        "[]",
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0}}",
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [{\"x\": 1}], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
+        "\"height\": 0}, \"start\": [0, 0]}",
+        "{\"spikes\": [{\"p1\": [0], \"p2\": [0, 0], \"p3\": [0, 0]}], \"lava\": [], \"colliders\": [], \"finish\": "
+        "{\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0}, \"start\": [0, 0]}",
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
+        "\"height\": 0}, \"start\": [\"a\", 0]}",
+    };
+    for (const char *doc : bad) {
+        Level level = small_level();
+        EXPECT_FALSE(parse_level(doc, level)) << doc;
+        expect_same_level(level, small_level());
+    }
+}
+
+TEST(EmbeddedLevels, AreTheWritersOutputOfTheAuthoredLevels) {
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        Level authored = authored_level(i);
+        EXPECT_EQ(level_table()[i].document, write_level(authored)) << "level " << i;
+        Level parsed;
+        ASSERT_TRUE(parse_level(level_table()[i].document, parsed)) << i;
+        expect_same_level(parsed, authored);
+    }
+}
+
+TEST(EmbeddedLevels, FinalLevelIsExact) {
+    const LevelEntry &entry = level_table()[FINAL_LEVEL_INDEX];
+    EXPECT_EQ(entry.document.size(), 4690u);
+    Level level;
+    ASSERT_TRUE(parse_level(entry.document, level));
+    EXPECT_TRUE(level.spikes.empty());
+    EXPECT_TRUE(level.lava.empty());
+    ASSERT_EQ(level.colliders.size(), 39u);
+    EXPECT_TRUE(same(level.colliders[0], Rectangle{-571.05090332f, 1257.82946777f, 1115, 755}));
+    EXPECT_TRUE(same(level.colliders[19], Rectangle{3541.40136719f, 839.09155273f, 630, 335}));
+    EXPECT_TRUE(same(level.colliders[38], Rectangle{1540.65917969f, -13619.61425781f, 1110, 705}));
+    EXPECT_TRUE(same(level.finish, Rectangle{4171.62744141f, -1103.125f, 455, 3750}));
+    EXPECT_EQ(level.start.x, 626.48730469f);
+    EXPECT_EQ(level.start.y, 933.23657227f);
+}
+
+TEST(EmbeddedLevels, StartAndFinishOfEveryLevel) {
+    struct Row {
+        Vector2 start;
+        Rectangle finish;
+    } rows[LEVEL_COUNT] = {
+        {{934.39129639f, 1695.73486328f}, {3645.34423828f, 1745.72558594f, 220, 230}},
+        {{845.75f, 869.32513428f}, {9758.0f, 1896.19580078f, 680, 620}},
+        {{745.29296875f, 867.09295654f}, {6488.0f, 1356.60498047f, 310, 425}},
+        {{847.25543213f, 878.08807373f}, {8353.91894531f, 625.68511963f, 350, 695}},
+        {{1389.90869141f, 852.08721924f}, {2674.00561523f, 10006.78613281f, 265, 345}},
+        {{44096.0859375f, 1425.93139648f}, {1366.1652832f, 1624.03686523f, 240, 230}},
+        {{968.33294678f, 1228.2623291f}, {15957.87792969f, 4089.49951172f, 360, 320}},
+        {{960.0f, 540.0f}, {21988.39453125f, 2851.26196289f, 375, 350}},
+        {{849.78881836f, 653.73083496f}, {-18652.6796875f, 5885.19482422f, 1065, 590}},
+        {{626.48730469f, 933.23657227f}, {4171.62744141f, -1103.125f, 455, 3750}},
+    };
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        Level level;
+        ASSERT_TRUE(parse_level(level_table()[i].document, level));
+        EXPECT_EQ(level.start.x, rows[i].start.x) << i;
+        EXPECT_EQ(level.start.y, rows[i].start.y) << i;
+        EXPECT_TRUE(same(level.finish, rows[i].finish)) << i;
+        EXPECT_FALSE(level.colliders.empty()) << i;
+    }
+}
+
+} // namespace

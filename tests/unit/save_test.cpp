@@ -1,0 +1,153 @@
+// The save file: its exact text, the defaults, reading every kind of file,
+// and never losing the last good save.
+#include <gtest/gtest.h>
+
+#include "platform_files.hpp"
+#include "save.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+const char *const default_text = "{\n\t\"mouse_sense\": 0.31999999,\n\t\"target_fps\": 60,\n"
+                                 "\t\"DO_NOT_CHANGE\": 358,\n\t\"volume\": 0.06000000\n}";
+
+TEST(SaveText, DefaultsAreExactly95Bytes) {
+    std::string text = save_text(Savefile{});
+    EXPECT_EQ(text, default_text);
+    EXPECT_EQ(text.size(), 95u);
+}
+
+TEST(SaveText, FloatsAreTheExactValueRoundedTo8Decimals) {
+    struct Case {
+        float value;
+        const char *text;
+    } cases[] = {
+        {0.06f + 0.01f, "0.07000000"},   {0.32f, "0.31999999"},  {-0.5f, "-0.50000000"},
+        {1.0f, "1.00000000"},            {0.0f, "0.00000000"},   {626.48730469f, "626.48730469"},
+        {-13619.61425781f, "-13619.61425781"}, {1e-9f, "0.00000000"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.value;
+}
+
+TEST(ProgressIndex, MapsEveryCodeAndNothingElse) {
+    for (int value = 0; value <= 10; ++value) EXPECT_EQ(progress_index(progress_codes[value]), value);
+    for (int32_t other : {0, 5, -358, 359, 2147483647}) EXPECT_EQ(progress_index(other), 0) << other;
+}
+
+struct LoadCase {
+    const char *name;
+    const char *content; // nullptr: no file
+    const char *message;
+    Savefile expected;
+};
+
+void PrintTo(const LoadCase &c, std::ostream *os) { *os << c.name; }
+
+class LoadSave : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(LoadSave, ReadsWhatItCanAndKeepsTheRest) {
+    const LoadCase &c = GetParam();
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    if (c.content) write_text(h.save_file(), c.content);
+    Savefile save;
+    load_save(&save);
+    ASSERT_EQ(headless::printed_lines().size(), 1u);
+    EXPECT_EQ(headless::printed_lines()[0], c.message);
+    EXPECT_EQ(save.mouse_sense, c.expected.mouse_sense);
+    EXPECT_EQ(save.target_fps, c.expected.target_fps);
+    EXPECT_EQ(save.DO_NOT_CHANGE, c.expected.DO_NOT_CHANGE);
+    EXPECT_EQ(save.volume, c.expected.volume);
+}
+
+Savefile with_fps(int32_t fps) {
+    Savefile s;
+    s.target_fps = fps;
+    return s;
+}
+Savefile with_code(int32_t code) {
+    Savefile s;
+    s.DO_NOT_CHANGE = code;
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LoadSave,
+    ::testing::Values(
+        LoadCase{"missing", nullptr, "No save found", Savefile{}},
+        LoadCase{"empty", "", "Save found", Savefile{}},
+        LoadCase{"brace_alone", "{", "Save found", Savefile{}},
+        LoadCase{"not_json", "hello", "Save found", Savefile{}},
+        LoadCase{"empty_object", "{}", "Save found", Savefile{}},
+        LoadCase{"only_fps", "{\"target_fps\": 144}", "Save found", with_fps(144)},
+        LoadCase{"full", "{\"mouse_sense\": 0.5, \"target_fps\": 144, \"DO_NOT_CHANGE\": 2519, \"volume\": 1}",
+                 "Save found", Savefile{0.5f, 144, 2519, 1.0f}},
+        LoadCase{"unknown_code_kept", "{\"DO_NOT_CHANGE\": 5}", "Save found", with_code(5)},
+        LoadCase{"key_case_matters", "{\"TARGET_FPS\": 144}", "Save found", Savefile{}},
+        LoadCase{"wrong_type_skipped", "{\"target_fps\": \"fast\", \"DO_NOT_CHANGE\": 78}", "Save found",
+                 with_code(78)},
+        LoadCase{"too_big_for_i32", "{\"target_fps\": 1e40, \"DO_NOT_CHANGE\": 78}", "Save found", with_code(78)},
+        LoadCase{"fraction_for_i32", "{\"target_fps\": 144.5}", "Save found", Savefile{}},
+        LoadCase{"integral_float_for_i32", "{\"target_fps\": 144.0}", "Save found", with_fps(144)},
+        LoadCase{"huge_integer", "{\"DO_NOT_CHANGE\": 99999999999999999999}", "Save found", Savefile{}},
+        LoadCase{"too_big_for_f32", "{\"volume\": 1e40}", "Save found", Savefile{}},
+        LoadCase{"not_an_object", "[1, 2]", "Save found", Savefile{}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(LoadSave, UnreadableFileIsNoSave) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    std::filesystem::create_directory(h.save_file()); // opens, but cannot be read
+    Savefile save;
+    load_save(&save);
+    ASSERT_EQ(headless::printed_lines().size(), 1u);
+    EXPECT_EQ(headless::printed_lines()[0], "No save found");
+}
+
+TEST(SaveSave, WritesTheExactTextAndSaysSo) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    Savefile save;
+    save.volume = 0.06f + 0.01f;
+    save_save(&save);
+    std::string expected = default_text;
+    expected.replace(expected.find("0.06000000"), 10, "0.07000000");
+    EXPECT_EQ(read_text(h.save_file()), expected);
+    EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
+    EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
+}
+
+TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    Savefile good;
+    good.DO_NOT_CHANGE = progress_codes[7];
+    save_save(&good);
+    const std::string before = read_text(h.save_file());
+
+    Savefile next = good;
+    next.volume = 0.5f;
+    replace_fail_after_bytes = 10;
+    save_save(&next);
+    EXPECT_EQ(read_text(h.save_file()), before);
+    EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
+    EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
+
+    Savefile loaded;
+    load_save(&loaded);
+    EXPECT_EQ(loaded.DO_NOT_CHANGE, progress_codes[7]);
+}
+
+TEST(SaveSave, AnUnwritableDirectoryStillSaysSavedAndGoesOn) {
+    headless::reset();
+    headless::set_save_dir("/nonexistent/brenk");
+    Savefile save;
+    save_save(&save);
+    EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
+}
+
+} // namespace

@@ -1,0 +1,24 @@
+// make_levels: writes the ten level documents into a directory.
+//   make_levels DIR   -> DIR/level_0.json ... DIR/level_9.json
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "level_sources.hpp"
+
+int main(int argc, char **argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_levels DIR\n");
+        return 2;
+    }
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        std::string path = std::string(argv[1]) + "/level_" + std::to_string(i) + ".json";
+        std::ofstream out(path, std::ios::binary);
+        out << write_level(authored_level(i));
+        if (!out) {
+            std::fprintf(stderr, "make_levels: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
