@@ -20,10 +20,12 @@ const int button_keys[BUTTON_COUNT] = {
 };
 } // namespace
 
+// Only raylib's warnings and errors: standard output carries the game's lines.
+// Set before the first raylib call, which may already log.
+[[maybe_unused]] const bool quiet_raylib = (SetTraceLogLevel(LOG_WARNING), true);
+
 void plat_set_target_fps(int fps) { SetTargetFPS(fps); }
 void plat_open_window(int width, int height, const char *title) {
-    // Only raylib's warnings and errors; standard output carries the game's lines.
-    SetTraceLogLevel(LOG_WARNING);
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
 }
