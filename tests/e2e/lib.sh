@@ -3,8 +3,8 @@
 # started in a directory of its own, keys held across frames, screenshots,
 # and a window closed as a window manager would close it.
 #
-# Usage: source it, then call e2e_setup BRENK CLOSE_WINDOW; every process it
-# starts is ended by the exit trap.
+# Usage: source it, then call e2e_setup [BRENK CLOSE_WINDOW]; every process
+# it starts is ended by the exit trap.
 
 set -u
 
@@ -43,8 +43,8 @@ wait_until() {
 }
 
 e2e_setup() {
-    BRENK=$1
-    CLOSE_WINDOW=$2
+    BRENK=${1:-}
+    CLOSE_WINDOW=${2:-}
     E2E_TMP=$(mktemp -d /tmp/brenk-e2e.XXXXXX)
     trap e2e_cleanup EXIT
 

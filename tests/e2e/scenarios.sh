@@ -35,3 +35,128 @@ scenario_broken_save() {
     [ "$status" = 0 ] || fail "exit status $status"
     [ "$(cat "$dir/brenk_save")" = "{" ] || fail "the broken save was changed"
 }
+
+# Menu colours and the game's background colours, as screenshots show them.
+MENU_BACKGROUND="19,3,16"
+LEVEL_RED="255,24,31"
+
+DEFAULT_SAVE_WITH_VOLUME_007=$'{\n\t"mouse_sense": 0.31999999,\n\t"target_fps": 60,\n\t"DO_NOT_CHANGE": 358,\n\t"volume": 0.07000000\n}'
+
+# Keeps a screenshot for the README when BRENK_SCREENSHOTS names a directory.
+keep_screenshot() {
+    [ -n "${BRENK_SCREENSHOTS:-}" ] || return 0
+    mkdir -p "$BRENK_SCREENSHOTS"
+    screenshot "$BRENK_SCREENSHOTS/$1.png"
+}
+
+# Counts the pixels of a colour in a picture.
+count_colour() {
+    convert "$1" -fill black +opaque "rgb($2)" -fill white -opaque "rgb($2)" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# The road of one level: title, settings, level list, a level through the lens, back, exit.
+scenario_menus() {
+    start_game
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen's background is not showing"
+    local shot="$E2E_TMP/title.png"
+    screenshot "$shot"
+    [ "$(count_colour "$shot" 255,24,31)" -gt 200 ] || fail "no heading text on the title screen"
+    keep_screenshot title
+
+    # Settings, one Volume step, Back: the save file is the default text with volume 0.07.
+    key Down Return
+    sleep 0.2
+    key Down Down Down Return
+    wait_until 5 test -f "$GAME_DIR/brenk_save" || fail "the Volume step did not save"
+    [ "$(cat "$GAME_DIR/brenk_save")" = "$DEFAULT_SAVE_WITH_VOLUME_007" ] ||
+        fail "save text after one Volume step: $(cat "$GAME_DIR/brenk_save")"
+    key Down Return
+    sleep 0.2
+
+    # Start, then LEVEL 0: the lensed level over the red background.
+    key Return
+    sleep 0.2
+    keep_screenshot level_list
+    key Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "the level is not showing over the red background"
+    sleep 0.5
+    keep_screenshot level
+
+    # Escape: the level list at once.
+    key Escape
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" 3 || fail "Escape did not return to the level list"
+
+    # BACK to the title, then Exit.
+    key Up Return
+    sleep 0.2
+    key Down Down Return
+    local status=0
+    wait_for_exit || status=$?
+    [ "$status" = 0 ] || fail "Exit ended with status $status"
+}
+
+# RMS amplitude (0..1) of what the sink plays over the next $1 seconds.
+record_rms() {
+    local raw="$E2E_TMP/record.raw"
+    timeout "$1" parec -d brenk_sink.monitor --raw --format=s16le --rate=48000 --channels=1 >"$raw" 2>/dev/null
+    sox -t raw -r 48000 -e signed -b 16 -c 1 "$raw" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'
+}
+
+clip_rms() {
+    sox "$BRENK_SOUND_DIR/$1.wav" -n stat 2>&1 | awk '/RMS +amplitude/ {print $3}'
+}
+
+# dB of a ratio of two amplitudes.
+db() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0 || b <= 0) print -999; else printf "%.2f\n", 20 * log(a / b) / log(10) }'
+}
+
+within() { # value low high
+    awk -v v="$1" -v lo="$2" -v hi="$3" 'BEGIN { exit !(v >= lo && v <= hi) }'
+}
+
+# The title music plays at the saved volume, stops when a level starts, and a
+# Volume step raises what is heard.
+scenario_audio() {
+    start_game
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
+    local heard expected
+    heard=$(record_rms 3)
+    expected=$(awk -v r="$(clip_rms title_music)" 'BEGIN { print r * 0.06 }')
+    echo "title music: heard RMS $heard, clip RMS x 0.06 = $expected ($(db "$heard" "$expected") dB)"
+    within "$(db "$heard" "$expected")" -6 3 || fail "the title music is not heard at the default volume"
+
+    key Return
+    sleep 0.2
+    key Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 did not start"
+    sleep 1
+    local quiet
+    quiet=$(record_rms 1)
+    echo "in LEVEL 0: heard RMS $quiet ($(db "$quiet" "$heard") dB against the title)"
+    within "$(db "$quiet" "$heard")" -999 -20 || fail "the music did not stop when the level started"
+    key Escape
+    local status=0
+    close_game || status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+}
+
+# From volume 0.01, one Volume step doubles the amplitude heard: +6 dB.
+scenario_volume() {
+    local dir="$E2E_TMP/volume"
+    mkdir -p "$dir"
+    printf '{"volume": 0.01}' >"$dir/brenk_save"
+    start_game "$dir"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
+    key Down Return Down Down Down
+    sleep 0.5
+    local before after
+    before=$(record_rms 2)
+    key Return
+    after=$(record_rms 2)
+    echo "menu music: $before at 0.01, $after at 0.02 ($(db "$after" "$before") dB)"
+    within "$(db "$after" "$before")" 3 9 || fail "a Volume step did not raise the level by about 6 dB"
+    local status=0
+    close_game || status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+}

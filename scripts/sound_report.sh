@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# Measures Brenk's six generated sounds and checks their craft marks.
+#
+#   scripts/sound_report.sh [--spectrograms OUTDIR] [--markdown] SOUND_DIR
+#
+# For each clip prints length in bytes, channels, rate, bits, duration, sample
+# peak (dBFS), RMS (dBFS), a gated RMS (400 ms blocks, quiet blocks ignored),
+# DC offset and, for the loops, the loop click measure: the jump from the last
+# sample back to the first divided by the RMS sample-to-sample step.
+#
+# Fails (exit 1) when a file is missing or has the wrong layout, a peak is
+# above -1 dBFS, |DC| is above 0.001 of full scale, a loop jump is above 4
+# typical steps, or the music pieces are more than 3 dB apart in RMS.
+# --spectrograms writes one sox spectrogram PNG per clip into OUTDIR.
+# --markdown prints the figures as a Markdown table instead.
+set -euo pipefail
+
+usage() {
+  echo "usage: $0 [--spectrograms OUTDIR] [--markdown] SOUND_DIR" >&2
+  exit 2
+}
+
+picture_dir=""
+markdown=0
+dir=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --spectrograms) [ $# -ge 2 ] || usage; picture_dir="$2"; shift 2 ;;
+    --markdown) markdown=1; shift ;;
+    -h|--help) usage ;;
+    -*) usage ;;
+    *) [ -z "$dir" ] || usage; dir="$1"; shift ;;
+  esac
+done
+[ -n "$dir" ] || usage
+[ -d "$dir" ] || { echo "sound_report: no directory $dir" >&2; exit 2; }
+
+status=0
+python3 - "$dir" "$markdown" <<'PY' || status=$?
+import array
+import math
+import operator
+import os
+import struct
+import sys
+
+directory, markdown = sys.argv[1], sys.argv[2] == "1"
+
+# name, total bytes, channels, rate, bits, is music, loops
+EXPECTED = [
+    ("title_music", 910868, 1, 48000, 16, True, True),
+    ("menu_music", 2024098, 1, 48000, 16, True, True),
+    ("contact_sound", 25952, 1, 48000, 16, False, False),
+    ("spike_sound", 9246, 1, 44100, 16, False, False),
+    ("lava_sound", 870334, 1, 48000, 16, False, True),
+    ("ending_music", 9664894, 2, 16000, 8, True, False),
+]
+PEAK_LIMIT_DB = -1.0
+DC_LIMIT = 0.001
+JOIN_LIMIT = 4.0
+MUSIC_SPREAD_DB = 3.0
+
+failures = []
+
+
+def db(v):
+    return 20.0 * math.log10(v) if v > 0 else float("-inf")
+
+
+def fmt_db(v, width):
+    return ("%*.2f" % (width, v)) if v != float("-inf") else "%*s" % (width, "-")
+
+
+def parse(path):
+    blob = open(path, "rb").read()
+    if blob[0:4] != b"RIFF" or blob[8:12] != b"WAVE":
+        raise ValueError("not a RIFF/WAVE file")
+    riff_len = struct.unpack_from("<I", blob, 4)[0]
+    chunks, pos, end = [], 12, riff_len + 8
+    fmt = data = None
+    while pos + 8 <= end:
+        cid = blob[pos:pos + 4].decode("latin-1")
+        size = struct.unpack_from("<I", blob, pos + 4)[0]
+        chunks.append((cid, size))
+        body = blob[pos + 8:pos + 8 + size]
+        if cid == "fmt ":
+            fmt = struct.unpack_from("<HHIIHH", body)
+        elif cid == "data":
+            data = body
+        pos += 8 + size + (size & 1)
+    if fmt is None or data is None:
+        raise ValueError("missing fmt or data chunk")
+    return blob, riff_len, chunks, fmt, data
+
+
+def samples(fmt, data):
+    bits = fmt[5]
+    if bits == 16:
+        a = array.array("h")
+        a.frombytes(data)
+        if sys.byteorder == "big":
+            a.byteswap()
+        return a, 32768.0
+    if bits == 8:
+        signed = data.translate(bytes((b - 128) & 0xFF for b in range(256)))
+        a = array.array("b")
+        a.frombytes(signed)
+        return a, 128.0
+    raise ValueError("unsupported bit depth %d" % bits)
+
+
+def gated_rms_db(a, channels, rate, scale):
+    block = int(0.4 * rate) * channels
+    powers = []
+    for start in range(0, len(a) - block + 1, block):
+        seg = a[start:start + block]
+        powers.append(sum(map(operator.mul, seg, seg)) / (len(seg) * scale * scale))
+    loud = [p for p in powers if p > 10 ** (-70 / 10)]
+    if not loud:
+        return float("-inf")
+    mean = sum(loud) / len(loud)
+    rel = [p for p in loud if p > mean * 10 ** (-10 / 10)]
+    return 10 * math.log10(sum(rel) / len(rel))
+
+
+rows = []
+for name, want_len, want_ch, want_rate, want_bits, music, loops in EXPECTED:
+    path = os.path.join(directory, name + ".wav")
+    if not os.path.exists(path):
+        failures.append("%s: missing" % name)
+        continue
+    try:
+        blob, riff_len, chunks, fmt, data = parse(path)
+    except (ValueError, struct.error) as e:
+        failures.append("%s: %s" % (name, e))
+        continue
+    tag, ch, rate, byte_rate, align, bits = fmt
+    a, scale = samples(fmt, data)
+    n = len(a)
+    frames = n // ch
+    peak = max(max(a), -min(a)) / scale
+    total = sum(a)
+    sumsq = sum(map(operator.mul, a, a))
+    rms = math.sqrt(sumsq / n) / scale
+    dc = total / n / scale
+    join = None
+    if loops:
+        diffs = list(map(operator.sub, a[1:], a[:-1]))
+        step = math.sqrt(sum(map(operator.mul, diffs, diffs)) / len(diffs))
+        join = abs(a[0] - a[-1]) / step if step > 0 else float("inf")
+    row = dict(
+        name=name, length=len(blob), ch=ch, rate=rate, bits=bits, dur=frames / rate,
+        peak=db(peak), rms=db(rms), grms=gated_rms_db(a, ch, rate, scale), dc=dc,
+        join=join, music=music, chunks=chunks, extra=len(blob) - (riff_len + 8))
+    rows.append(row)
+
+    checks = [
+        (tag == 1, "format tag %d, want 1 (PCM)" % tag),
+        (len(blob) == want_len, "length %d, want %d" % (len(blob), want_len)),
+        (ch == want_ch, "channels %d, want %d" % (ch, want_ch)),
+        (rate == want_rate, "rate %d, want %d" % (rate, want_rate)),
+        (bits == want_bits, "bits %d, want %d" % (bits, want_bits)),
+        (byte_rate == rate * ch * bits // 8 and align == ch * bits // 8, "byte rate or block align inconsistent"),
+        (row["peak"] <= PEAK_LIMIT_DB, "peak %.2f dBFS above %.1f" % (row["peak"], PEAK_LIMIT_DB)),
+        (abs(dc) <= DC_LIMIT, "DC offset %.5f above %.3f" % (dc, DC_LIMIT)),
+    ]
+    if join is not None:
+        checks.append((join <= JOIN_LIMIT, "loop jump %.2f steps above %.1f" % (join, JOIN_LIMIT)))
+    if name == "ending_music":
+        ids = [c[0] for c in chunks]
+        checks.append((ids == ["fmt ", "LIST", "data"], "chunks %s, want fmt LIST data" % ids))
+        checks.append((row["extra"] == 1024, "%d bytes after the RIFF chunk, want 1024" % row["extra"]))
+    else:
+        checks.append((len(blob) == riff_len + 8 and [c[0] for c in chunks] == ["fmt ", "data"],
+                       "not a plain 44-byte-header file"))
+    for ok, msg in checks:
+        if not ok:
+            failures.append("%s: %s" % (name, msg))
+
+music_rms = [r["rms"] for r in rows if r["music"]]
+music_grms = [r["grms"] for r in rows if r["music"]]
+if len(music_rms) == 3:
+    spread = max(music_rms) - min(music_rms)
+    if spread > MUSIC_SPREAD_DB:
+        failures.append("music RMS spread %.2f dB above %.1f" % (spread, MUSIC_SPREAD_DB))
+    gspread = max(music_grms) - min(music_grms)
+else:
+    spread = gspread = float("nan")
+
+if markdown:
+    print("| Clip | Bytes | Ch | Rate | Bits | Duration | Peak dBFS | RMS dBFS | Gated RMS dBFS | DC | Loop jump |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for r in rows:
+        j = "%.2f" % r["join"] if r["join"] is not None else "-"
+        print("| %s | %d | %d | %d | %d | %.3f s | %.2f | %.2f | %s | %+.6f | %s |" % (
+            r["name"], r["length"], r["ch"], r["rate"], r["bits"], r["dur"], r["peak"], r["rms"],
+            fmt_db(r["grms"], 0).strip(), r["dc"], j))
+else:
+    print("%-14s %9s %2s %6s %4s %9s %8s %8s %8s %10s %6s" % (
+        "clip", "bytes", "ch", "rate", "bits", "duration", "peak", "rms", "gated", "dc", "join"))
+    for r in rows:
+        j = "%6.2f" % r["join"] if r["join"] is not None else "     -"
+        print("%-14s %9d %2d %6d %4d %8.3fs %8.2f %8.2f %s %+10.6f %s" % (
+            r["name"], r["length"], r["ch"], r["rate"], r["bits"], r["dur"], r["peak"], r["rms"],
+            fmt_db(r["grms"], 8), r["dc"], j))
+    print("music RMS spread %.2f dB (gated %.2f dB)" % (spread, gspread))
+    print("(peak, rms, gated in dBFS; dc as a fraction of full scale; join = loop jump / RMS step)")
+
+if failures:
+    for f in failures:
+        print("FAIL " + f, file=sys.stderr)
+    sys.exit(1)
+print("all checks passed")
+PY
+
+if [ -n "$picture_dir" ]; then
+  mkdir -p "$picture_dir"
+  draw() { # name width height title [extra sox spectrogram options]
+    local name=$1 width=$2 height=$3 title=$4
+    shift 4
+    sox "$dir/$name.wav" -n spectrogram -x "$width" -y "$height" -z 90 -t "$title" \
+      -c "brenk-soundgen" "$@" -o "$picture_dir/$name.png"
+  }
+  draw title_music 900 257 "Brenk title music (9.488 s loop)"
+  draw menu_music 1200 257 "Brenk menu music (21.084 s loop)"
+  draw contact_sound 500 257 "Brenk contact sound (0.270 s)"
+  draw spike_sound 500 257 "Brenk spike sound (0.104 s)"
+  draw lava_sound 900 257 "Brenk lava sound (9.066 s loop)"
+  # Fewer colour steps keep the five-minute picture small.
+  draw ending_music 2000 129 "Brenk ending music (301.993 s, left above, right below)" -q 64
+  echo "spectrograms written to $picture_dir"
+fi
+exit "$status"
