@@ -1,11 +1,208 @@
 // menus.cpp: the menu list and the three menu screens.
+//
+// Menus draw straight into the window, laid out from its centre; the pointer
+// position is never used, only keys, the wheel and the buttons.
 #include "menus.hpp"
+
+#include <cstdio>
 
 #include "shell.hpp"
 
-void update_title_screen(Game &) { plat_clear_background(Color{19, 3, 16, 255}); }
-void update_settings_screen(Game &) { plat_clear_background(Color{19, 3, 16, 255}); }
-void update_level_select(Game &) { plat_clear_background(Color{19, 3, 16, 255}); }
+//----------------------------------------------------------------------------------
+// Colours and layout
+//----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Color MENU_BACKGROUND{19, 3, 16, 255};
+constexpr Color HEADING_COLOUR{255, 24, 31, 255};
+constexpr Color ROW_COLOUR{255, 24, 31, 200};
+constexpr Color LAST_LEVEL_ROW_COLOUR{255, 109, 194, 255}; // "THE END"
+
+constexpr int MENU_FONT_SIZE = 64;
+constexpr int LEVEL_FONT_SIZE = 52;
+constexpr int MARKER_FONT_SIZE = 64;
+constexpr int LABEL_X = -200;        // from the window's centre
+constexpr int ACTIVE_LABEL_X = -136; // room for the marker
+constexpr int HEADING_Y = -150;
+
+constexpr int FIRST_LEVEL_ROW_Y = -320; // "BACK"
+constexpr int LEVEL_ROW_SPACING = 52;
+
+constexpr int FPS_LOW = 60;
+constexpr int FPS_HIGH = 144;
+
+int centre_x() { return plat_screen_width() / 2; }
+int centre_y() { return plat_screen_height() / 2; }
+
+void draw_heading(const char *text) {
+    plat_draw_text(text, centre_x() + LABEL_X, centre_y() + HEADING_Y, MENU_FONT_SIZE, HEADING_COLOUR);
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------
+// The menu list
+//----------------------------------------------------------------------------------
+
+bool menu_down_pressed(const Input &input) { return is_pressed(input, BUTTON_DOWN) || input.wheel < 0; }
+bool menu_up_pressed(const Input &input) { return is_pressed(input, BUTTON_UP) || input.wheel > 0; }
+
+bool menu_activate_pressed(const Input &input) {
+    static constexpr Button activate[] = {BUTTON_LEFT,         BUTTON_RIGHT,       BUTTON_ENTER,
+                                          BUTTON_MOUSE_MIDDLE, BUTTON_MOUSE_RIGHT, BUTTON_MOUSE_LEFT};
+    for (Button b : activate)
+        if (is_pressed(input, b)) return true;
+    return false;
+}
+
+void menu_move(Game &game, int64_t first, int64_t last) {
+    if (menu_down_pressed(game.input)) {
+        game.menu_selection = game.menu_selection + 1 > last ? first : game.menu_selection + 1;
+    } else if (menu_up_pressed(game.input)) {
+        game.menu_selection = game.menu_selection - 1 < first ? last : game.menu_selection - 1;
+    }
+}
+
+MenuRow menu_row(Game &game, int64_t number, int y_offset, Color colour, int font_size, bool enabled) {
+    MenuRow row;
+    row.y_offset = y_offset;
+    row.font_size = font_size;
+    row.colour = colour;
+    row.active = enabled && game.menu_selection == number;
+    if (row.active) {
+        plat_draw_text(">", centre_x() + LABEL_X, centre_y() + y_offset, MARKER_FONT_SIZE, colour);
+        row.activated = menu_activate_pressed(game.input);
+    }
+    return row;
+}
+
+void draw_row_label(const MenuRow &row, const char *label) {
+    // The layout is read again: an action may have changed the window's size.
+    const int x = centre_x() + (row.active ? ACTIVE_LABEL_X : LABEL_X);
+    plat_draw_text(label, x, centre_y() + row.y_offset, row.font_size, row.colour);
+}
+
+//----------------------------------------------------------------------------------
+// Title
+//----------------------------------------------------------------------------------
+
+void update_title_screen(Game &game) {
+    menu_move(game, 1, 3);
+    plat_clear_background(MENU_BACKGROUND);
+
+    if (game.save.DO_NOT_CHANGE == GAME_COMPLETE_CODE) {
+        draw_heading("Zantu");
+        plat_set_window_title("Zantu");
+    } else {
+        draw_heading("Brenk");
+    }
+
+    MenuRow start = menu_row(game, 1, -86, ROW_COLOUR, MENU_FONT_SIZE);
+    if (start.activated) {
+        game.screen = LEVEL_SELECT;
+        game.menu_selection = 0; // "BACK"
+    }
+    draw_row_label(start, "Start");
+
+    MenuRow settings = menu_row(game, 2, -22, ROW_COLOUR, MENU_FONT_SIZE);
+    if (settings.activated) {
+        game.screen = SETTINGS;
+        game.menu_selection = 1; // "FPS"
+    }
+    draw_row_label(settings, "Settings");
+
+    MenuRow exit = menu_row(game, 3, 42, ROW_COLOUR, MENU_FONT_SIZE);
+    if (exit.activated) game.running = false; // no save is written
+    draw_row_label(exit, "Exit");
+}
+
+//----------------------------------------------------------------------------------
+// Settings
+//----------------------------------------------------------------------------------
+
+float settings_step(float value) { return value > 1.0f ? 0.01f : value + 0.01f; }
+
+void update_settings_screen(Game &game) {
+    Savefile &save = game.save;
+    menu_move(game, 1, 5);
+    plat_clear_background(MENU_BACKGROUND);
+    draw_heading("Settings");
+
+    MenuRow fps = menu_row(game, 1, -86, ROW_COLOUR, MENU_FONT_SIZE);
+    if (fps.activated) {
+        save.target_fps = save.target_fps == FPS_LOW ? FPS_HIGH : FPS_LOW;
+        plat_set_target_fps(save.target_fps);
+    }
+    draw_row_label(fps, save.target_fps == FPS_LOW    ? "FPS: 60"
+                        : save.target_fps == FPS_HIGH ? "FPS: 144"
+                                                      : "FPS: ???");
+
+    MenuRow fullscreen = menu_row(game, 2, -22, ROW_COLOUR, MENU_FONT_SIZE);
+    if (fullscreen.activated) plat_toggle_borderless_windowed(); // unlike F4, the cursor stays free
+    draw_row_label(fullscreen, "Fullscreen");
+
+    // Three decimals, rounded: 0.32 reads "0.320" and a value just under 1.0 reads "1.000".
+    char label[64];
+    MenuRow sensitivity = menu_row(game, 3, 42, ROW_COLOUR, MENU_FONT_SIZE);
+    if (sensitivity.activated) save.mouse_sense = settings_step(save.mouse_sense);
+    std::snprintf(label, sizeof label, "Sensitivity: %.3f", static_cast<double>(save.mouse_sense));
+    draw_row_label(sensitivity, label);
+
+    MenuRow volume = menu_row(game, 4, 106, ROW_COLOUR, MENU_FONT_SIZE);
+    if (volume.activated) {
+        save.volume = settings_step(save.volume);
+        plat_set_master_volume(save.volume);
+        save_save(&save);
+    }
+    std::snprintf(label, sizeof label, "Volume: %.3f", static_cast<double>(save.volume));
+    draw_row_label(volume, label);
+
+    MenuRow back = menu_row(game, 5, 170, ROW_COLOUR, MENU_FONT_SIZE);
+    if (back.activated) {
+        save_save(&save);
+        game.menu_selection = 1; // "Start"
+        game.screen = TITLE;
+    }
+    draw_row_label(back, "Back");
+}
+
+//----------------------------------------------------------------------------------
+// Level select
+//----------------------------------------------------------------------------------
+
+void update_level_select(Game &game) {
+    const int progress = progress_index(game.save.DO_NOT_CHANGE);
+    const int64_t last_row = progress <= 9 ? progress + 1 : 10;
+    menu_move(game, 0, last_row);
+    plat_clear_background(MENU_BACKGROUND);
+
+    static constexpr const char *labels[LEVEL_COUNT + 1] = {
+        "BACK",    "LEVEL 0", "LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 4",
+        "LEVEL 5", "LEVEL 6", "LEVEL 7", "LEVEL 8", "THE END",
+    };
+    for (int r = 0; r <= LEVEL_COUNT; ++r) {
+        const int y_offset = FIRST_LEVEL_ROW_Y + LEVEL_ROW_SPACING * r;
+        const Color colour = r == LEVEL_COUNT ? LAST_LEVEL_ROW_COLOUR : ROW_COLOUR;
+        const int level = r - 1; // row 0 is "BACK"
+        if (level > progress) {
+            // Locked: no marker, no reaction.
+            plat_draw_text("???", centre_x() + LABEL_X, centre_y() + y_offset, LEVEL_FONT_SIZE, colour);
+            continue;
+        }
+        MenuRow row = menu_row(game, r, y_offset, colour, LEVEL_FONT_SIZE, !game.input_consumed);
+        if (row.activated) {
+            if (r == 0) {
+                game.screen = TITLE;
+                game.menu_selection = 1;    // "Start"
+                game.input_consumed = true; // so "LEVEL 0", now selected, stays still
+            } else {
+                start_level(game, level_table()[level]);
+            }
+        }
+        draw_row_label(row, labels[r]);
+    }
+}
 
 void start_level(Game &game, const LevelEntry &entry) {
     game.current_level = entry;

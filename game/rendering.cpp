@@ -1,10 +1,167 @@
 // rendering.cpp: the level view.
+//
+// Every frame, on every screen, five 1920 x 1080 passes: the world layer, its
+// lens, the background colour, the hazard layer, its lens. Only PLAYING shows
+// them, stacked background, hazards, world and letterboxed into the window.
 #include "rendering.hpp"
 
 #include "assets.hpp"
 #include "shell.hpp"
 
+//----------------------------------------------------------------------------------
+// Colours and sizes
+//----------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Color TRANSPARENT_BLACK{0, 0, 0, 0};
+constexpr Color OPAQUE_BLACK{0, 0, 0, 255};
+constexpr Color WHITE_TINT{255, 255, 255, 255};
+
+constexpr Color COLLIDER_COLOUR{19, 3, 16, 255};
+constexpr Color FINAL_COLLIDER_COLOUR{193, 255, 0, 255};
+constexpr Color FIGURE_COLOUR{18, 10, 25, 255};
+constexpr Color FINAL_FIGURE_COLOUR{255, 81, 183, 255};
+constexpr Color AIM_DOT_COLOUR{1, 1, 1, 160};
+constexpr Color HAZARD_COLOUR{29, 0, 48, 255};
+
+constexpr Color BACKGROUND_FINAL{0, 209, 255, 255};
+constexpr Color BACKGROUND_DEAD{255, 24, 31, 200};
+constexpr Color BACKGROUND_ALIVE{255, 24, 31, 255};
+
+constexpr float ARM_THICKNESS = 11.0f; // world units
+constexpr float BODY_DRAW_RADIUS = 34.0f; // two more than the collision radius
+constexpr float HAND_DRAW_RADIUS = 24.0f;
+constexpr float AIM_DOT_RADIUS = 15.0f;
+
+constexpr Color HUD_WHITE{255, 255, 255, 255};
+constexpr int DEATH_FONT_SIZE = 32;
+constexpr int RESTART_HINT_FONT_SIZE = 24;
+constexpr int RESTART_HINT_DROP = 36; // pixels below the death notice
+
+// (int) of a float, truncated toward zero; held at a billion units either way
+// (and NaN at 0) where the cast would overflow. The verdict block's rule too.
+int truncate_to_int(float value) {
+    constexpr float limit = 1e9f;
+    if (value != value) return 0;
+    if (value > limit) value = limit;
+    if (value < -limit) value = -limit;
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+//----------------------------------------------------------------------------------
+// The world view
+//----------------------------------------------------------------------------------
+
 const char *fisheye_shader_source() { return reinterpret_cast<const char *>(asset(ASSET_FISHEYE_SHADER).data); }
 
-void render_layers(Game &) {}
-void compose_level_view(Game &) { plat_clear_background(Color{0, 0, 0, 255}); }
+Camera2D world_camera(const Game &game) {
+    Camera2D camera{};
+    camera.offset = Vector2{VIRTUAL_WIDTH / 2.0f, VIRTUAL_HEIGHT / 2.0f};
+    camera.target = game.player.camera_focus;
+    camera.rotation = 0.0f;
+    camera.zoom = 0.5f;
+    return camera;
+}
+
+void draw_world_layer(Game &game) {
+    const bool final_level = is_final_level(game.current_level);
+    const Color collider_colour = final_level ? FINAL_COLLIDER_COLOUR : COLLIDER_COLOUR;
+    const Color figure_colour = final_level ? FINAL_FIGURE_COLOUR : FIGURE_COLOUR;
+    const Player &p = game.player;
+
+    plat_begin_texture_mode(game.world_rt);
+    plat_clear_background(TRANSPARENT_BLACK);
+    plat_begin_mode_2d(world_camera(game));
+    for (const Rectangle &collider : game.loaded_level.colliders) plat_draw_rectangle_rec(collider, collider_colour);
+    plat_draw_line_ex(p.pos, p.hand, ARM_THICKNESS, figure_colour);
+    plat_draw_circle_v(p.pos, BODY_DRAW_RADIUS, figure_colour);
+    plat_draw_circle_v(p.hand, HAND_DRAW_RADIUS, figure_colour);
+    plat_draw_circle_v(p.aim, AIM_DOT_RADIUS, AIM_DOT_COLOUR);
+    draw_hud(game);
+    plat_end_mode_2d();
+    plat_end_texture_mode();
+}
+
+void draw_hazard_layer(Game &game) {
+    plat_begin_texture_mode(game.hazard_rt);
+    plat_clear_background(TRANSPARENT_BLACK);
+    plat_begin_mode_2d(world_camera(game));
+    // Stored order, no reordering: a clockwise spike would not be seen.
+    for (const Spike &spike : game.loaded_level.spikes) plat_draw_triangle(spike.p1, spike.p2, spike.p3, HAZARD_COLOUR);
+    for (const Rectangle &lava : game.loaded_level.lava) plat_draw_rectangle_rec(lava, HAZARD_COLOUR);
+    plat_end_mode_2d();
+    plat_end_texture_mode();
+}
+
+void draw_hud(Game &game) {
+    Player &p = game.player;
+    if (p.dead) {
+        const int bx = truncate_to_int(p.pos.x);
+        const int by = truncate_to_int(p.pos.y);
+        plat_draw_text("YOU DIED", bx, by, DEATH_FONT_SIZE, HUD_WHITE);
+        plat_draw_text("Restart with middle mouse", bx, by + RESTART_HINT_DROP, RESTART_HINT_FONT_SIZE, HUD_WHITE);
+        p.finished = false; // a death outranks a finish
+    } else if (p.finished) {
+        judge_run(game);
+    }
+}
+
+//----------------------------------------------------------------------------------
+// The lens and the composition
+//----------------------------------------------------------------------------------
+
+void apply_fisheye(Game &game, TargetHandle source, TargetHandle destination) {
+    plat_begin_texture_mode(destination);
+    plat_begin_shader_mode(game.fisheye_shader);
+    plat_clear_background(TRANSPARENT_BLACK);
+    plat_draw_target_v(source, Vector2{0, 0}, WHITE_TINT);
+    plat_end_shader_mode();
+    plat_end_texture_mode();
+}
+
+Color background_colour(const Game &game) {
+    if (is_final_level(game.current_level)) return BACKGROUND_FINAL;
+    if (game.player.dead) return BACKGROUND_DEAD;
+    return BACKGROUND_ALIVE;
+}
+
+void fill_background(Game &game) {
+    plat_begin_texture_mode(game.background_rt);
+    plat_clear_background(background_colour(game));
+    plat_end_texture_mode();
+}
+
+void render_layers(Game &game) {
+    draw_world_layer(game);
+    apply_fisheye(game, game.world_rt, game.world_lens_rt);
+    fill_background(game);
+    draw_hazard_layer(game);
+    apply_fisheye(game, game.hazard_rt, game.hazard_lens_rt);
+}
+
+Rectangle view_destination(int window_width, int window_height, float view_scale) {
+    const float width = static_cast<float>(VIRTUAL_WIDTH) * view_scale;
+    const float height = static_cast<float>(VIRTUAL_HEIGHT) * view_scale;
+    return Rectangle{(static_cast<float>(window_width) - width) / 2.0f,
+                     (static_cast<float>(window_height) - height) / 2.0f, width, height};
+}
+
+void compose_level_view(Game &game) {
+    plat_clear_background(OPAQUE_BLACK);
+    const struct {
+        TargetHandle target;
+        Rectangle source;
+    } layers[] = {
+        {game.background_rt, game.background_source},
+        {game.hazard_lens_rt, game.hazard_lens_source},
+        {game.world_lens_rt, game.world_lens_source},
+    };
+    for (const auto &layer : layers) {
+        // The window size is read afresh for each layer; the scale is this frame's.
+        const Rectangle dest = view_destination(plat_screen_width(), plat_screen_height(), game.view_scale);
+        plat_draw_target_pro(layer.target, layer.source, dest, Vector2{0, 0}, 0.0f, WHITE_TINT);
+    }
+}

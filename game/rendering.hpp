@@ -12,6 +12,9 @@ constexpr int VIRTUAL_HEIGHT = 1080;
 // The embedded fragment shader of the lens.
 const char *fisheye_shader_source();
 
+// The camera of both drawn layers: the focus at the target's centre, half size.
+Camera2D world_camera(const Game &game);
+
 // The five off-screen passes, every frame, every screen.
 void render_layers(Game &game);
 
@@ -36,5 +39,5 @@ void compose_level_view(Game &game);
 // The death notice or, on a finished run, the verdict (through judge_run).
 void draw_hud(Game &game);
 
-// The window rectangle the 1920 x 1080 view is drawn into.
+// The window rectangle the 1920 x 1080 view is drawn into: centred, 16:9, scaled by view_scale.
 Rectangle view_destination(int window_width, int window_height, float view_scale);

@@ -87,22 +87,24 @@ find_window() {
     [ -n "$GAME_WINDOW" ]
 }
 
-# Holds a key across a few frames: a press and release between two frames would be missed.
+# Holds a key across a few frames: raylib sees a press only when the key is
+# down at one of its input polls, and under load a frame can take 150 ms.
+KEY_HOLD=${KEY_HOLD:-0.25}
 key() {
     local k
     for k in "$@"; do
         xdotool keydown "$k"
-        sleep 0.08
+        sleep "$KEY_HOLD"
         xdotool keyup "$k"
-        sleep 0.05
+        sleep "$KEY_HOLD"
     done
 }
 
 click() {
     xdotool mousedown "$1"
-    sleep 0.08
+    sleep "$KEY_HOLD"
     xdotool mouseup "$1"
-    sleep 0.05
+    sleep "$KEY_HOLD"
 }
 
 # Saves the game window's picture as PNG.

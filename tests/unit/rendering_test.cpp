@@ -1,0 +1,310 @@
+// The level view through recorded draw calls: the five passes and what each
+// draws, the colours of the final level and of death, the heads-up texts, and
+// the letterboxed composition at several window sizes.
+#include <gtest/gtest.h>
+
+#include "rendering.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using headless::DrawCall;
+using headless::DrawKind;
+
+bool same_colour(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+#define EXPECT_COLOUR(actual, ...) EXPECT_TRUE(same_colour((actual), Color __VA_ARGS__))
+
+// A small level with two of each drawn kind, so order shows.
+Level fixture_level() {
+    Level level;
+    level.colliders = {Rectangle{100, 200, 300, 40}, Rectangle{-50, 900, 80, 20}};
+    level.spikes = {Spike{{10, 0}, {0, 20}, {20, 20}}, Spike{{110, 50}, {100, 70}, {120, 70}}};
+    level.lava = {Rectangle{500, 600, 70, 30}};
+    level.finish = Rectangle{2000, 2000, 10, 10};
+    level.start = Vector2{400, 300};
+    return level;
+}
+
+// A started game on the fixture level with the figure spread out.
+void place_figure(HeadlessGame &h) {
+    h.game.loaded_level = fixture_level();
+    Player &p = h.game.player;
+    p.pos = Vector2{400.5f, 300.25f};
+    p.hand = Vector2{480, 310};
+    p.aim = Vector2{520, 330};
+    p.camera_focus = Vector2{395, 298};
+}
+
+std::vector<DrawCall> record_render_layers(Game &game) {
+    headless::clear_draw_calls();
+    headless::set_recording(true);
+    render_layers(game);
+    headless::set_recording(false);
+    return headless::draw_calls();
+}
+
+std::vector<DrawCall> record_frame(HeadlessGame &h, std::initializer_list<Button> presses = {}) {
+    headless::clear_draw_calls();
+    headless::set_recording(true);
+    h.frame(presses);
+    headless::set_recording(false);
+    return headless::draw_calls();
+}
+
+std::vector<DrawCall> of_kind(const std::vector<DrawCall> &calls, DrawKind kind, int target) {
+    std::vector<DrawCall> out;
+    for (const DrawCall &c : calls)
+        if (c.kind == kind && c.target == target) out.push_back(c);
+    return out;
+}
+
+TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
+    HeadlessGame h;
+    h.start();
+    place_figure(h);
+    const Game &g = h.game;
+    std::vector<DrawCall> calls = record_render_layers(h.game);
+
+    using K = DrawKind;
+    const int world = g.world_rt.id, world_lens = g.world_lens_rt.id, background = g.background_rt.id,
+              hazard = g.hazard_rt.id, hazard_lens = g.hazard_lens_rt.id;
+    const std::vector<std::pair<K, int>> expected = {
+        {K::begin_texture, world},       {K::clear, world},           {K::begin_mode_2d, world},
+        {K::rectangle, world},           {K::rectangle, world},       {K::line, world},
+        {K::circle, world},              {K::circle, world},          {K::circle, world},
+        {K::end_mode_2d, world},         {K::end_texture, world},
+        {K::begin_texture, world_lens},  {K::begin_shader, world_lens}, {K::clear, world_lens},
+        {K::texture_v, world_lens},      {K::end_shader, world_lens}, {K::end_texture, world_lens},
+        {K::begin_texture, background},  {K::clear, background},      {K::end_texture, background},
+        {K::begin_texture, hazard},      {K::clear, hazard},          {K::begin_mode_2d, hazard},
+        {K::triangle, hazard},           {K::triangle, hazard},       {K::rectangle, hazard},
+        {K::end_mode_2d, hazard},        {K::end_texture, hazard},
+        {K::begin_texture, hazard_lens}, {K::begin_shader, hazard_lens}, {K::clear, hazard_lens},
+        {K::texture_v, hazard_lens},     {K::end_shader, hazard_lens}, {K::end_texture, hazard_lens},
+    };
+    ASSERT_EQ(calls.size(), expected.size());
+    for (size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].kind, expected[i].first) << i;
+        EXPECT_EQ(calls[i].target, expected[i].second) << i;
+    }
+
+    // Both layers: the same camera, filled from the focus; cleared to transparent.
+    for (int target : {world, hazard}) {
+        const DrawCall camera = of_kind(calls, K::begin_mode_2d, target).at(0);
+        const float want[] = {960, 540, 395, 298, 0, 0.5f};
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(camera.v[i], want[i]) << target << " " << i;
+        EXPECT_COLOUR(of_kind(calls, K::clear, target).at(0).color, {0, 0, 0, 0});
+    }
+
+    // World layer: colliders in stored order, then arm, body, hand, aim dot.
+    const auto rects = of_kind(calls, K::rectangle, world);
+    EXPECT_EQ(rects[0].v[0], 100);
+    EXPECT_EQ(rects[1].v[0], -50);
+    EXPECT_EQ(rects[1].v[3], 20);
+    const DrawCall arm = of_kind(calls, K::line, world).at(0);
+    const float arm_want[] = {400.5f, 300.25f, 480, 310, 11.0f};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(arm.v[i], arm_want[i]) << i;
+    const auto circles = of_kind(calls, K::circle, world);
+    const float circle_want[3][3] = {{400.5f, 300.25f, 34}, {480, 310, 24}, {520, 330, 15}};
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(circles[c].v[i], circle_want[c][i]) << c << " " << i;
+    EXPECT_COLOUR(circles[2].color, {1, 1, 1, 160});
+
+    // Hazard layer: spikes with their corners as stored, then lava.
+    const auto spikes = of_kind(calls, K::triangle, hazard);
+    const float spike_want[2][6] = {{10, 0, 0, 20, 20, 20}, {110, 50, 100, 70, 120, 70}};
+    for (int s = 0; s < 2; ++s) {
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(spikes[s].v[i], spike_want[s][i]) << s << " " << i;
+        EXPECT_COLOUR(spikes[s].color, {29, 0, 48, 255});
+    }
+    const DrawCall lava = of_kind(calls, K::rectangle, hazard).at(0);
+    EXPECT_EQ(lava.v[0], 500);
+    EXPECT_COLOUR(lava.color, {29, 0, 48, 255});
+
+    // The lens: each layer's texture at (0, 0), untinted, into a transparent target.
+    for (auto [source, destination] : {std::pair{world, world_lens}, std::pair{hazard, hazard_lens}}) {
+        const DrawCall draw = of_kind(calls, K::texture_v, destination).at(0);
+        EXPECT_EQ(draw.size, source);
+        EXPECT_EQ(draw.v[0], 0);
+        EXPECT_EQ(draw.v[1], 0);
+        EXPECT_COLOUR(draw.color, {255, 255, 255, 255});
+        EXPECT_COLOUR(of_kind(calls, K::clear, destination).at(0).color, {0, 0, 0, 0});
+    }
+}
+
+TEST(RenderLayers, ColoursOfTheFinalLevelAndOfDeath) {
+    struct Case {
+        int level;
+        bool dead;
+        Color collider, figure, background;
+    } cases[] = {
+        {0, false, {19, 3, 16, 255}, {18, 10, 25, 255}, {255, 24, 31, 255}},
+        {0, true, {19, 3, 16, 255}, {18, 10, 25, 255}, {255, 24, 31, 200}},
+        {FINAL_LEVEL_INDEX, false, {193, 255, 0, 255}, {255, 81, 183, 255}, {0, 209, 255, 255}},
+        {FINAL_LEVEL_INDEX, true, {193, 255, 0, 255}, {255, 81, 183, 255}, {0, 209, 255, 255}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << (c.dead ? " dead" : " alive"));
+        HeadlessGame h;
+        h.start();
+        place_figure(h);
+        h.game.current_level = level_table()[c.level];
+        h.game.player.dead = c.dead;
+        const auto calls = record_render_layers(h.game);
+        const int world = h.game.world_rt.id;
+        for (const DrawCall &r : of_kind(calls, DrawKind::rectangle, world)) EXPECT_TRUE(same_colour(r.color, c.collider));
+        EXPECT_TRUE(same_colour(of_kind(calls, DrawKind::line, world).at(0).color, c.figure));
+        const auto circles = of_kind(calls, DrawKind::circle, world);
+        EXPECT_TRUE(same_colour(circles.at(0).color, c.figure));
+        EXPECT_TRUE(same_colour(circles.at(1).color, c.figure));
+        EXPECT_COLOUR(circles.at(2).color, {1, 1, 1, 160});
+        EXPECT_COLOUR(of_kind(calls, DrawKind::triangle, h.game.hazard_rt.id).at(0).color, {29, 0, 48, 255});
+        EXPECT_TRUE(same_colour(of_kind(calls, DrawKind::clear, h.game.background_rt.id).at(0).color, c.background));
+    }
+}
+
+TEST(RenderLayers, RunOnEveryScreenButOnlyPlayingShowsThem) {
+    for (Screen screen : {TITLE, SETTINGS, LEVEL_SELECT, PLAYING}) {
+        SCOPED_TRACE(screen);
+        HeadlessGame h;
+        h.start();
+        h.game.screen = screen;
+        const auto calls = record_frame(h);
+        std::vector<int> passes;
+        for (const DrawCall &c : calls)
+            if (c.kind == DrawKind::begin_texture) passes.push_back(c.target);
+        const Game &g = h.game;
+        EXPECT_EQ(passes, (std::vector<int>{g.world_rt.id, g.world_lens_rt.id, g.background_rt.id, g.hazard_rt.id,
+                                            g.hazard_lens_rt.id}));
+        EXPECT_EQ(of_kind(calls, DrawKind::texture_pro, -1).size(), screen == PLAYING ? 3u : 0u);
+    }
+}
+
+TEST(Hud, DeathNoticeAtTheTruncatedBodyCentreDropsTheFinish) {
+    struct Case {
+        Vector2 pos;
+        int x, y;
+    } cases[] = {{{400.9f, 300.99f}, 400, 300}, {{-12.7f, -0.5f}, -12, 0}, {{-1.0f, 2500.5f}, -1, 2500}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pos.x << ", " << c.pos.y);
+        HeadlessGame h;
+        h.start();
+        place_figure(h);
+        h.game.player.pos = c.pos;
+        h.game.player.dead = true;
+        h.game.player.finished = true;
+        const auto calls = record_render_layers(h.game);
+        const auto texts = of_kind(calls, DrawKind::text, h.game.world_rt.id);
+        ASSERT_EQ(texts.size(), 2u);
+        EXPECT_EQ(texts[0].text, "YOU DIED");
+        EXPECT_EQ(texts[0].x, c.x);
+        EXPECT_EQ(texts[0].y, c.y);
+        EXPECT_EQ(texts[0].size, 32);
+        EXPECT_EQ(texts[1].text, "Restart with middle mouse");
+        EXPECT_EQ(texts[1].x, c.x);
+        EXPECT_EQ(texts[1].y, c.y + 36);
+        EXPECT_EQ(texts[1].size, 24);
+        for (const DrawCall &t : texts) EXPECT_COLOUR(t.color, {255, 255, 255, 255});
+        EXPECT_FALSE(h.game.player.finished);
+    }
+    // The texts come after the aim dot, under the camera.
+    HeadlessGame h;
+    h.start();
+    h.game.player.dead = true;
+    const auto calls = record_render_layers(h.game);
+    std::vector<DrawKind> tail;
+    for (const DrawCall &c : calls)
+        if (c.target == h.game.world_rt.id) tail.push_back(c.kind);
+    tail.erase(tail.begin(), tail.end() - 5);
+    EXPECT_EQ(tail, (std::vector<DrawKind>{DrawKind::circle, DrawKind::text, DrawKind::text, DrawKind::end_mode_2d,
+                                           DrawKind::end_texture}));
+}
+
+TEST(Hud, NothingWhileTheRunIsUnderWay) {
+    HeadlessGame h;
+    h.start();
+    place_figure(h);
+    EXPECT_TRUE(of_kind(record_render_layers(h.game), DrawKind::text, h.game.world_rt.id).empty());
+}
+
+// A finished, living run hands over to judge_run inside the world pass.
+TEST(Hud, VerdictBlockAroundTheFrozenFocus) {
+    struct Case {
+        int level;
+        int64_t run_time_ns;
+        std::vector<std::string> texts; // empty: nothing shown
+        Color colour;
+    } cases[] = {
+        {0, 3'000'000'000, {"ZANTU!", "Time: 3.00s", "Pass: 5.16s"}, {255, 203, 0, 255}},
+        {8, 123'400'000'000, {"BRENK!", "Time: 123.s", "Pass: 84.00s"}, {200, 122, 255, 255}},
+        {FINAL_LEVEL_INDEX, 3'000'000'000, {}, {0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " " << c.run_time_ns);
+        HeadlessGame h;
+        h.start();
+        place_figure(h);
+        h.game.current_level = level_table()[c.level];
+        h.game.player.finished = true;
+        h.game.player.camera_focus = Vector2{1000.9f, -20.5f};
+        h.game.timer.run_time = c.run_time_ns;
+        h.game.timer.timer_running = false;
+        const auto texts = of_kind(record_render_layers(h.game), DrawKind::text, h.game.world_rt.id);
+        ASSERT_EQ(texts.size(), c.texts.size());
+        for (size_t i = 0; i < texts.size(); ++i) {
+            EXPECT_EQ(texts[i].text, c.texts[i]);
+            EXPECT_EQ(texts[i].x, 1000 - 64);
+            EXPECT_EQ(texts[i].y, -20 - 32 + 64 * static_cast<int>(i));
+            EXPECT_EQ(texts[i].size, 64);
+            EXPECT_TRUE(same_colour(texts[i].color, c.colour));
+        }
+    }
+}
+
+TEST(Composition, LetterboxedAtAnyWindowSize) {
+    struct Case {
+        int width, height;
+        Rectangle dest;
+        float tolerance; // 1000/1920 is not a binary fraction: the f32 sums land within a few ulps
+    } cases[] = {
+        {1280, 720, {0, 0, 1280, 720}, 0},          {1920, 1200, {0, 60, 1920, 1080}, 0},
+        {2560, 1080, {320, 0, 1920, 1080}, 0},      {1000, 1000, {0, 218.75f, 1000, 562.5f}, 1e-4f},
+        {0, 720, {0, 360, 0, 0}, 0}, // minimised: nothing of the view is drawn
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        HeadlessGame h;
+        h.start();
+        h.game.screen = PLAYING;
+        headless::set_window_size(c.width, c.height);
+        const auto calls = record_frame(h);
+
+        // In the window: one black clear, then background, hazards, world.
+        std::vector<DrawCall> window;
+        for (const DrawCall &call : calls)
+            if (call.target == -1 && call.kind != DrawKind::begin_drawing && call.kind != DrawKind::end_drawing)
+                window.push_back(call);
+        ASSERT_EQ(window.size(), 4u);
+        EXPECT_EQ(window[0].kind, DrawKind::clear);
+        EXPECT_COLOUR(window[0].color, {0, 0, 0, 255});
+        const Game &g = h.game;
+        const struct {
+            int target;
+            Rectangle source;
+        } layers[] = {{g.background_rt.id, {0, 0, 1920, -1080}},
+                      {g.hazard_lens_rt.id, {0, 0, 1920, 1080}},
+                      {g.world_lens_rt.id, {0, 0, 1920, 1080}}};
+        for (int i = 0; i < 3; ++i) {
+            const DrawCall &d = window[i + 1];
+            EXPECT_EQ(d.kind, DrawKind::texture_pro);
+            EXPECT_EQ(d.size, layers[i].target);
+            const float want[] = {layers[i].source.x, layers[i].source.y, layers[i].source.width,
+                                  layers[i].source.height, c.dest.x, c.dest.y, c.dest.width, c.dest.height, 0, 0, 0};
+            for (int k = 0; k < 11; ++k) EXPECT_NEAR(d.v[k], want[k], c.tolerance) << i << " " << k;
+            EXPECT_COLOUR(d.color, {255, 255, 255, 255});
+        }
+    }
+}
+
+} // namespace
