@@ -121,10 +121,12 @@ scenario_audio() {
     start_game
     wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
     local heard expected
-    heard=$(record_rms 3)
-    expected=$(awk -v r="$(clip_rms title_music)" 'BEGIN { print r * 0.06 }')
-    echo "title music: heard RMS $heard, clip RMS x 0.06 = $expected ($(db "$heard" "$expected") dB)"
-    within "$(db "$heard" "$expected")" -6 3 || fail "the title music is not heard at the default volume"
+    heard=$(record_rms 9.5) # one whole loop of the title music
+    # raylib mixes a centred sound into stereo at 0.6875 of its level on each
+    # side (its pan law), then the master volume scales it.
+    expected=$(awk -v r="$(clip_rms title_music)" 'BEGIN { print r * 0.6875 * 0.06 }')
+    echo "title music: heard RMS $heard, clip RMS x 0.6875 x 0.06 = $expected ($(db "$heard" "$expected") dB)"
+    within "$(db "$heard" "$expected")" -1.5 1.5 || fail "the title music is not heard at the default volume"
 
     key Return
     sleep 0.2
