@@ -1,10 +1,321 @@
 // gameplay.cpp: movement, collision, hazards, the run clock and the verdict.
+//
+// Everything here is 32-bit float arithmetic in a fixed order, so that a run
+// replays bit for bit: each expression is written in the order the movement
+// model states it, and the vector helpers are raymath's (a normalised vector
+// is the vector times the inverse of its length; a zero vector stays zero).
 #include "gameplay.hpp"
 
+#include <cmath>
+#include <cstdio>
+
+#include "raymath.h"
 #include "shell.hpp"
 
-void update_player(Game &game, float) {
-    if (!game.player.finished) game.player.camera_focus = game.player.pos;
+//----------------------------------------------------------------------------------
+// Small helpers
+//----------------------------------------------------------------------------------
+
+namespace {
+
+bool body_overlaps(Vector2 centre, const Rectangle &rec) { return CheckCollisionCircleRec(centre, BODY_RADIUS, rec); }
+bool hand_overlaps(Vector2 centre, const Rectangle &rec) { return CheckCollisionCircleRec(centre, HAND_RADIUS, rec); }
+
+// Walks `value` by `step` while `overlaps(value)` holds, taking at least one
+// step. The direction is fixed by the caller once: a candidate that passes its
+// old position keeps going the same way, where re-deciding the direction would
+// swing it across the old position forever. The walk also ends when a step no
+// longer changes the float (far from the origin, 1.0 or 0.1 is below half an
+// ulp), so no input can hang the frame.
+template <typename Overlaps> float step_back(float value, float step, Overlaps overlaps) {
+    do {
+        float next = value + step;
+        if (next == value) break;
+        value = next;
+    } while (overlaps(value));
+    return value;
+}
+
+// Toward zero by `amount`, never past it.
+float toward_zero(float velocity, float amount) {
+    if (velocity > 0.0f) {
+        velocity = velocity - amount;
+        if (velocity < 0.0f) velocity = 0.0f;
+    } else if (velocity < 0.0f) {
+        velocity = velocity + amount;
+        if (velocity > 0.0f) velocity = 0.0f;
+    }
+    return velocity;
+}
+
+// Vertical step. Returns whether gravity was applied (the hand had not come
+// down onto anything in the previous update).
+bool body_step_vertical(const Level &level, Player &p, float dt) {
+    bool gravity = !p.hand_landed;
+    if (!gravity) {
+        if (p.vel_y < 0.0f) {
+            p.vel_y = 0.0f;
+            return gravity;
+        }
+    } else {
+        p.vel_y = p.vel_y - GRAVITY * dt;
+    }
+    p.vel_y = toward_zero(p.vel_y, VERTICAL_DRAG * dt);
+    if (p.vel_y == 0.0f) return gravity;
+    float candidate_y = p.pos.y - p.vel_y * dt;
+    if (body_overlaps_any(level, Vector2{p.pos.x, candidate_y})) {
+        p.vel_y = 0.0f;
+    } else {
+        p.pos.y = candidate_y;
+    }
+    return gravity;
+}
+
+// Horizontal step: the move, then friction.
+void body_step_horizontal(const Level &level, Player &p, float dt) {
+    if (p.vel_x != 0.0f) {
+        float candidate_x = p.pos.x - p.vel_x * dt;
+        p.pos.x = resolve_body_x(level, p.pos.x, candidate_x, p.pos.y, p.vel_x);
+    }
+    p.vel_x = toward_zero(p.vel_x, HORIZONTAL_FRICTION * dt);
+}
+
+// (int) of a float, truncated toward zero. A focus beyond a billion units (only
+// a body flung off by absurd input) is held there, where the cast would overflow.
+int truncate_to_int(float value) {
+    constexpr float limit = 1e9f;
+    if (value != value) return 0;
+    if (value > limit) value = limit;
+    if (value < -limit) value = -limit;
+    return static_cast<int>(value);
+}
+
+// raylib's point-in-triangle test is barycentric: alpha = n_a / den,
+// beta = n_b / den and gamma = (1 - alpha) - beta, with n_a, n_b and den the
+// very products and sums below (float addition and multiplication commute
+// exactly), and a hit needs all three above zero. Rounded subtraction,
+// multiplication and division by a constant, and addition are each monotone,
+// so over a box of points alpha and beta reach their least and greatest
+// values at corners, and gamma is at most what the least alpha and beta give.
+// When even those bounds rule out a hit, no point of the box can be one, and
+// raylib need not be asked. Spikes are the bulk of a crowded level's frame.
+struct SpikeSides {
+    float a, b, c, d, den;
+    Vector2 p3;
+};
+
+SpikeSides spike_sides(const Spike &s) {
+    SpikeSides sides;
+    sides.a = s.p2.y - s.p3.y;
+    sides.b = s.p3.x - s.p2.x;
+    sides.c = s.p3.y - s.p1.y;
+    sides.d = s.p1.x - s.p3.x;
+    sides.den = (s.p1.y - s.p3.y) * sides.b + sides.a * sides.d;
+    sides.p3 = s.p3;
+    return sides;
+}
+
+// The least and greatest of kx * (x - p3.x) + ky * (y - p3.y) over the box, divided by den.
+void quotient_bounds(const SpikeSides &s, float kx, float ky, float x_lo, float x_hi, float y_lo, float y_hi,
+                     float &least, float &greatest) {
+    const float n_lo = kx * ((kx > 0.0f ? x_lo : x_hi) - s.p3.x) + ky * ((ky > 0.0f ? y_lo : y_hi) - s.p3.y);
+    const float n_hi = kx * ((kx > 0.0f ? x_hi : x_lo) - s.p3.x) + ky * ((ky > 0.0f ? y_hi : y_lo) - s.p3.y);
+    least = s.den > 0.0f ? n_lo / s.den : n_hi / s.den;
+    greatest = s.den > 0.0f ? n_hi / s.den : n_lo / s.den;
+}
+
+bool box_certainly_outside(const SpikeSides &s, float x_lo, float x_hi, float y_lo, float y_hi) {
+    if (!(s.den != 0.0f) || !std::isfinite(s.den)) return false; // a degenerate spike: ask raylib
+    float alpha_lo, alpha_hi, beta_lo, beta_hi;
+    quotient_bounds(s, s.a, s.b, x_lo, x_hi, y_lo, y_hi, alpha_lo, alpha_hi);
+    quotient_bounds(s, s.c, s.d, x_lo, x_hi, y_lo, y_hi, beta_lo, beta_hi);
+    if (!std::isfinite(alpha_lo) || !std::isfinite(alpha_hi) || !std::isfinite(beta_lo) || !std::isfinite(beta_hi))
+        return false;
+    const float gamma_hi = (1.0f - alpha_lo) - beta_lo;
+    return !(alpha_hi > 0.0f) || !(beta_hi > 0.0f) || !(gamma_hi > 0.0f);
+}
+
+void start_contact_sound(Game &game) { plat_play_sound(game.sounds.contact_sound); }
+bool contact_sound_free(const Game &game) { return !plat_is_sound_playing(game.sounds.contact_sound); }
+
+} // namespace
+
+//----------------------------------------------------------------------------------
+// Collision
+//----------------------------------------------------------------------------------
+
+bool body_overlaps_any(const Level &level, Vector2 pos) {
+    bool overlaps = false;
+    for (const Rectangle &c : level.colliders) overlaps = body_overlaps(pos, c) || overlaps;
+    return overlaps;
+}
+
+float resolve_body_x(const Level &level, float old_x, float candidate_x, float y, float &vel_x) {
+    for (const Rectangle &c : level.colliders) {
+        if (!body_overlaps(Vector2{candidate_x, y}, c)) continue;
+        vel_x = 0.0f;
+        // A candidate equal to the old x has no way back: it is accepted as it is.
+        if (candidate_x == old_x) continue;
+        float step = candidate_x > old_x ? -BODY_STEP_BACK : BODY_STEP_BACK;
+        candidate_x = step_back(candidate_x, step, [&](float x) { return body_overlaps(Vector2{x, y}, c); });
+    }
+    return candidate_x;
+}
+
+HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand) {
+    HandContact contact;
+    const float ox = old_hand.x, oy = old_hand.y;
+    float nx = new_hand.x, ny = new_hand.y;
+    for (const Rectangle &c : level.colliders) {
+        if (!hand_overlaps(Vector2{nx, ny}, c)) continue;
+        if (hand_overlaps(Vector2{ox, ny}, c)) {
+            if (ny > oy) {
+                contact.landed = true;
+            } else {
+                contact.ceiling = true;
+            }
+            float step = ny > oy ? -HAND_STEP_BACK : HAND_STEP_BACK;
+            ny = step_back(ny, step, [&](float y) { return hand_overlaps(Vector2{ox, y}, c); });
+        } else if (hand_overlaps(Vector2{nx, oy}, c)) {
+            contact.side = true;
+            float step = nx > ox ? -HAND_STEP_BACK : HAND_STEP_BACK;
+            nx = step_back(nx, step, [&](float x) { return hand_overlaps(Vector2{x, oy}, c); });
+        }
+        // Only the combined move overlaps: no contact, no correction.
+    }
+    contact.hand = Vector2{nx, ny};
+    return contact;
+}
+
+bool spike_touches_body(const Spike &spike, Vector2 pos) {
+    const float x = pos.x, y = pos.y;
+    const SpikeSides sides = spike_sides(spike);
+    if (box_certainly_outside(sides, x - 32.0f, x + 32.0f, y - 32.0f, y + 32.0f)) return false;
+    // The rim points and four points inside the circle at 16 * sqrt(2) from the centre.
+    const Vector2 samples[9] = {
+        {x + 32.0f, y}, {x - 32.0f, y}, {x, y + 32.0f}, {x, y - 32.0f},         {x + 16.0f, y + 16.0f},
+        {x - 16.0f, y - 16.0f}, {x + 16.0f, y - 16.0f}, {x - 16.0f, y + 16.0f}, {x, y},
+    };
+    bool touches = false;
+    for (const Vector2 &point : samples)
+        touches = CheckCollisionPointTriangle(point, spike.p1, spike.p2, spike.p3) || touches;
+    return touches;
+}
+
+void check_hazards(Game &game) {
+    Player &p = game.player;
+    const Level &level = game.loaded_level;
+    for (const Rectangle &lava : level.lava) {
+        if (!body_overlaps(p.pos, lava)) continue;
+        if (!plat_is_sound_playing(game.sounds.lava_sound)) plat_play_sound(game.sounds.lava_sound);
+        p.dead = true;
+    }
+    for (const Spike &spike : level.spikes) {
+        if (!spike_touches_body(spike, p.pos)) continue;
+        if (!p.dead) plat_play_sound(game.sounds.spike_sound);
+        p.dead = true;
+    }
+    if (!p.dead) {
+        p.finished = p.finished || body_overlaps(p.pos, level.finish);
+    } else {
+        p.finished = false;
+    }
+}
+
+//----------------------------------------------------------------------------------
+// The gameplay step
+//----------------------------------------------------------------------------------
+
+bool restart_pressed(const Input &in) {
+    return is_pressed(in, BUTTON_R) || is_pressed(in, BUTTON_MOUSE_MIDDLE) || is_pressed(in, BUTTON_ENTER) ||
+           is_pressed(in, BUTTON_SPACE);
+}
+
+bool confirm_pressed(const Input &in) {
+    return is_pressed(in, BUTTON_MOUSE_MIDDLE) || is_pressed(in, BUTTON_ENTER) || is_pressed(in, BUTTON_SPACE);
+}
+
+void update_player(Game &game, float dt) {
+    Player &p = game.player;
+    const Level &level = game.loaded_level;
+
+    // 1. The view follows the body as the frame found it, unless the run is finished.
+    if (!p.finished) p.camera_focus = p.pos;
+
+    // 2. Restart keys; the frame goes on from the reset state.
+    if (restart_pressed(game.input) && !p.finished) reset_run(game);
+
+    // 3, 4. The body: drag before the vertical move, friction after the horizontal one.
+    const bool gravity_applied = body_step_vertical(level, p, dt);
+    body_step_horizontal(level, p, dt);
+
+    // 5. The aim. The aim of this frame is the one before the pull-back.
+    float mx = 0.0f, my = 0.0f;
+    if (cursor_captured) {
+        mx = game.input.mouse_delta.x * game.save.mouse_sense;
+        my = game.input.mouse_delta.y * game.save.mouse_sense;
+        p.aim_offset = Vector2Add(p.aim_offset, Vector2{mx, my});
+        p.aim = Vector2Add(p.pos, p.aim_offset);
+        float reach = Vector2Distance(p.pos, p.aim);
+        if (reach >= AIM_PULL_THRESHOLD) {
+            Vector2 back = Vector2Normalize(Vector2Subtract(p.pos, p.aim));
+            p.aim_offset = Vector2Add(p.aim_offset, Vector2Scale(back, reach * dt * AIM_PULL_RATE));
+        }
+    }
+
+    // 6. The hand chases the aim (or drops, when dead), on its leash.
+    const Vector2 old_hand = p.hand;
+    if (p.dead) {
+        p.hand.y = p.hand.y + DEAD_HAND_FALL_SPEED * dt;
+    } else {
+        float d = Vector2Distance(p.hand, p.aim);
+        if (d > HAND_DEAD_ZONE) {
+            Vector2 away = Vector2Normalize(Vector2Subtract(p.hand, p.aim));
+            p.hand = Vector2Subtract(p.hand, Vector2Scale(away, HAND_FOLLOW_RATE * d * dt));
+        }
+    }
+    float arm = Vector2Distance(p.pos, p.hand);
+    if (arm >= ARM_LENGTH) {
+        Vector2 out = Vector2Normalize(Vector2Subtract(p.hand, p.pos));
+        p.hand = Vector2Add(p.pos, Vector2Scale(out, ARM_LENGTH));
+    }
+
+    // 7. The hand against the colliders.
+    HandContact contact = collide_hand(level, old_hand, p.hand);
+    p.hand = contact.hand;
+
+    if (p.dead) {
+        p.hand_landed = false;
+    } else {
+        p.hand_landed = contact.landed;
+
+        // 8. Pushes: the first matching row. The body goes opposite to the hand or the mouse.
+        float dx = p.hand.x - old_hand.x;
+        float dy = p.hand.y - old_hand.y;
+        if (contact.landed) {
+            p.vel_y = p.vel_y + (my / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
+            p.vel_x = p.vel_x + dx * PUSH_GAIN;
+        } else if (contact.side && Vector2Distance(old_hand, p.pos) < ARM_LENGTH) {
+            p.vel_y = p.vel_y + (dy / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
+            p.vel_x = p.vel_x + (mx * SIDE_MOUSE_PUSH_FACTOR) * PUSH_GAIN;
+        } else if (contact.ceiling) {
+            p.vel_x = p.vel_x + dx * PUSH_GAIN;
+        }
+
+        // Contact sounds: a new contact, only on the level view, one start at most.
+        const bool playing = game.screen == PLAYING;
+        if (contact.ceiling && !p.prev_ceiling && playing && contact_sound_free(game)) start_contact_sound(game);
+        if (contact.landed && gravity_applied && playing && contact_sound_free(game)) start_contact_sound(game);
+        if (contact.side && !p.prev_side && playing && contact_sound_free(game)) start_contact_sound(game);
+        p.prev_ceiling = contact.ceiling;
+        p.prev_side = contact.side;
+    }
+
+    // 9. A hand left too far behind comes back to the body.
+    if (Vector2Distance(p.pos, p.hand) >= HAND_SNAP_DISTANCE) p.hand = p.pos;
+
+    // 10. Lava, spikes, the finish.
+    check_hazards(game);
 }
 
 void reset_run(Game &game) {
@@ -18,11 +329,71 @@ void reset_run(Game &game) {
     game.timer.run_start = plat_now_ns();
     game.timer.run_time = 0;
     game.timer.timer_running = true;
+    game.timer.resets++;
     plat_disable_cursor();
     cursor_captured = true;
 }
 
-void judge_run(Game &) {}
+//----------------------------------------------------------------------------------
+// The clock, the verdict and progress
+//----------------------------------------------------------------------------------
+
+double run_seconds(int64_t run_time_ns) {
+    return static_cast<double>(run_time_ns / 1000000000) + static_cast<double>(run_time_ns % 1000000000) / 1e9;
+}
+
+bool run_passes(const LevelEntry &level, int64_t run_time_ns) { return level.pass_time > run_seconds(run_time_ns); }
+
+std::string format_run_time(int64_t run_time_ns) {
+    char digits[400];
+    std::snprintf(digits, sizeof digits, "%.16f", run_seconds(run_time_ns));
+    digits[4] = '\0'; // the first four characters, cut, not rounded
+    return std::string("Time: ") + digits + "s";
+}
+
+void judge_run(Game &game) {
+    RunTimer &timer = game.timer;
+    const LevelEntry &level = game.current_level;
+    if (timer.timer_running) timer.run_time = plat_now_ns() - timer.run_start;
+    const bool confirm = confirm_pressed(game.input);
+
+    if (is_final_level(level)) {
+        if (confirm) {
+            record_progress(game, level.reward_code);
+            reset_run(game);
+            game.screen = LEVEL_SELECT;
+            game.input_consumed = true;
+        } else {
+            timer.timer_running = false;
+            game.input_consumed = false;
+        }
+        return;
+    }
+
+    const bool pass = run_passes(level, timer.run_time);
+    const Color colour = pass ? PASS_COLOUR : FAIL_COLOUR;
+    const int fx = truncate_to_int(game.player.camera_focus.x) - 64;
+    const int fy = truncate_to_int(game.player.camera_focus.y);
+    const std::string time_text = format_run_time(timer.run_time);
+    char pass_text[64];
+    std::snprintf(pass_text, sizeof pass_text, "Pass: %.2fs", level.pass_time);
+    plat_draw_text(pass ? "ZANTU!" : "BRENK!", fx, fy - 32, VERDICT_FONT_SIZE, colour);
+    plat_draw_text(time_text.c_str(), fx, fy + 32, VERDICT_FONT_SIZE, colour);
+    plat_draw_text(pass_text, fx, fy + 96, VERDICT_FONT_SIZE, colour);
+
+    if (!confirm) {
+        timer.timer_running = false;
+        game.input_consumed = false;
+    } else if (pass) {
+        record_progress(game, level.reward_code);
+        reset_run(game);
+        game.screen = LEVEL_SELECT;
+        game.input_consumed = true;
+    } else {
+        reset_run(game); // a fail starts the level over, on the same screen
+        game.input_consumed = false;
+    }
+}
 
 void record_progress(Game &game, int32_t code) {
     if (progress_index(code) > progress_index(game.save.DO_NOT_CHANGE)) game.save.DO_NOT_CHANGE = code;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "levels.hpp"
+#include "platform.hpp"
 #include "raylib.h"
 
 struct Game;
@@ -55,6 +56,7 @@ struct RunTimer {
     int64_t run_start = 0; // ns, monotonic clock at reset_run
     int64_t run_time = 0;  // ns, 0 until the run is timed
     bool timer_running = false;
+    int64_t resets = 0;    // reset_run calls so far: tells one run from the next (tools read it)
 };
 
 // The three kinds of contact the hand reports for one update.
@@ -69,8 +71,15 @@ struct HandContact {
 // Procedures
 //----------------------------------------------------------------------------------
 
-// The gameplay step, once per frame on every screen.
+// The gameplay step, once per frame on every screen: camera focus, restart
+// keys, body, aim, hand, pushes, contact sounds, hand snap, hazards.
 void update_player(Game &game, float dt);
+
+// R, the middle button, Enter or Space this frame: the restart keys.
+bool restart_pressed(const Input &input);
+
+// The middle button, Enter or Space this frame: the confirm input of a verdict.
+bool confirm_pressed(const Input &input);
 
 // Puts body and hand at the level start, restarts the clock, captures the cursor.
 void reset_run(Game &game);
@@ -85,11 +94,28 @@ float resolve_body_x(const Level &level, float old_x, float candidate_x, float y
 // Resolves the hand against the colliders and reports its contact kinds.
 HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand);
 
+// Whether any of the body's nine sample points lies inside the spike, by
+// raylib's point-in-triangle test (asked only where its answer is not surely no).
+bool spike_touches_body(const Spike &spike, Vector2 pos);
+
 // Lava, spikes, then the finish, for the body at its current position.
+// Dying also drops a finish at once (the world pass would drop it later in
+// the frame anyway), so the gameplay step alone leaves a consistent state.
 void check_hazards(Game &game);
+
+// The verdict colours.
+constexpr Color PASS_COLOUR{255, 203, 0, 255};
+constexpr Color FAIL_COLOUR{200, 122, 255, 255};
+constexpr int VERDICT_FONT_SIZE = 64;
 
 // The verdict of a finished run; called from the world pass.
 void judge_run(Game &game);
+
+// A run time in seconds: whole seconds plus the remaining nanoseconds.
+double run_seconds(int64_t run_time_ns);
+
+// A run passes when the level's pass time is strictly greater than its time.
+bool run_passes(const LevelEntry &level, int64_t run_time_ns);
 
 // "Time: 3.45s" and its kin: the first four characters of the seconds, cut, not rounded.
 std::string format_run_time(int64_t run_time_ns);

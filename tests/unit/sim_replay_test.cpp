@@ -1,0 +1,192 @@
+// Replays: the text form and its errors, exact numbers, and the pinned
+// replays in tests/replays played through the headless game.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "runner.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+const std::string HEADER = "brenk-replay 1\nstart level 9\nsensitivity 0.32\nexpect any\nframes\n";
+
+TEST(ReplayText, ReadsTheHeaderAndRunLengthFrames) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("# a comment\nbrenk-replay 1\nstart file floor.json 5.16\nsensitivity 0x1p-2\n"
+                             "expect runs passed@12 died\nexpect progress 78\nframes\n"
+                             "3 1/60 -1.5 2 0   # trailing comment\n\n1 0.25 0 0 -1 R MOUSE_MIDDLE\n",
+                             r, e))
+        << e.line << ": " << e.message;
+    EXPECT_EQ(r.start.kind, StartKind::file);
+    EXPECT_EQ(r.start.file, "floor.json");
+    EXPECT_EQ(r.start.pass_time, 5.16);
+    EXPECT_EQ(r.sensitivity, 0.25f);
+    ASSERT_EQ(r.expect.runs.size(), 2u);
+    EXPECT_EQ(r.expect.runs[0].outcome, Outcome::passed);
+    EXPECT_EQ(r.expect.runs[0].frames, 12);
+    EXPECT_EQ(r.expect.runs[1].frames, -1);
+    EXPECT_EQ(r.expect.progress_code, 78);
+    ASSERT_EQ(r.frames.size(), 2u);
+    EXPECT_EQ(r.frames[0].count, 3);
+    EXPECT_EQ(r.frames[0].input.dt, 1.0f / 60.0f);
+    EXPECT_EQ(r.frames[0].input.mouse.x, -1.5f);
+    EXPECT_EQ(r.frames[1].input.wheel, -1.0f);
+    EXPECT_EQ(r.frames[1].input.pressed, (1u << BUTTON_R) | (1u << BUTTON_MOUSE_MIDDLE));
+    EXPECT_EQ(total_frames(r), 4);
+}
+
+TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
+    struct Case {
+        std::string text;
+        int line;
+        const char *message_part;
+    } cases[] = {
+        {"", 0, "begins with"},
+        {"start level 9\n", 1, "begins with"},
+        {"brenk-replay 2\n", 1, "version"},
+        {"brenk-replay 1\nstart level 10\n", 2, "0 to 9"},
+        {"brenk-replay 1\nstart somewhere\n", 2, "\"start\" takes"},
+        {"brenk-replay 1\nstart title\nstart title\n", 3, "second"},
+        {"brenk-replay 1\nstart title\nsensitivity fast\n", 3, "finite"},
+        {"brenk-replay 1\nstart title\nsensitivity 1\nexpect runs won\n", 4, "unknown outcome \"won\""},
+        {"brenk-replay 1\nstart title\nsensitivity 1\nframes\n", 4, "no \"expect\""},
+        {"brenk-replay 1\nsensitivity 1\nexpect any\nframes\n", 4, "no \"start\""},
+        {"brenk-replay 1\nstart title\nsensitivity 1\nexpect any\n", 0, "no \"frames\""},
+        {"brenk-replay 1\nstart title\nspeed 1\n", 3, "unknown header line"},
+        {HEADER + "1 1/60 0 0\n", 6, "COUNT DT"},
+        {HEADER + "0 1/60 0 0 0\n", 6, "count"},
+        {HEADER + "-5 1/60 0 0 0\n", 6, "count"},
+        {HEADER + "1.5 1/60 0 0 0\n", 6, "count"},
+        {HEADER + "1 1/0 0 0 0\n", 6, "frame time"},
+        {HEADER + "1 -0.01 0 0 0\n", 6, "frame time"},
+        {HEADER + "1 61 0 0 0\n", 6, "frame time"},
+        {HEADER + "1 nan 0 0 0\n", 6, "frame time"},
+        {HEADER + "1 1/60 inf 0 0\n", 6, "mouse x"},
+        {HEADER + "1 1/60 0 1e39 0\n", 6, "mouse y"},
+        {HEADER + "1 1/60 0 2e6 0\n", 6, "mouse y"},
+        {HEADER + "1 1/60 0 0 0x\n", 6, "wheel"},
+        {HEADER + "1 1/60 0 0 0 JUMP\n", 6, "unknown key or button \"JUMP\""},
+        {HEADER + "1 1/60 0 0 0 r\n", 6, "unknown key"},
+        {HEADER + "10000001 1/60 0 0 0\n", 6, "10000000 frames"},
+        {HEADER + "99999999999999999999 1/60 0 0 0\n", 6, "count"},
+        {HEADER + "6000000 1/60 0 0 0\n4000000 1/60 0 0 0\n1 1/60 0 0 0\n", 8, "10000000 frames"},
+    };
+    for (const Case &c : cases) {
+        Replay r;
+        ReplayError e;
+        EXPECT_FALSE(parse_replay(c.text, r, e)) << c.text;
+        EXPECT_EQ(e.line, c.line) << c.text << e.message;
+        EXPECT_NE(e.message.find(c.message_part), std::string::npos) << c.text << " -> " << e.message;
+    }
+}
+
+TEST(ReplayText, NumbersReadBackBitForBit) {
+    const float values[] = {1.0f / 60.0f, 1.0f / 144.0f, 0.1f, 0.32f, -0.0f, 0.0f, 1e-45f, 3.4028235e38f,
+                            -123.456f, 16777217.0f, 1.0f / 3.0f, 0.016666668f, 0.0166666675f};
+    for (float v : values) {
+        std::string text = format_replay_float(v);
+        float back = 1;
+        ASSERT_TRUE(parse_replay_float(text, back)) << text;
+        EXPECT_EQ(std::memcmp(&v, &back, sizeof v), 0) << text;
+    }
+    EXPECT_EQ(format_replay_float(1.0f / 60.0f), "1/60");
+    float v = 0;
+    ASSERT_TRUE(parse_replay_float("0x1.111112p-6", v));
+    EXPECT_EQ(v, 1.0f / 60.0f);
+    ASSERT_TRUE(parse_replay_float("-3/4", v));
+    EXPECT_EQ(v, -0.75f);
+}
+
+TEST(ReplayText, WritingThenReadingGivesTheSameReplay) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart title\nsensitivity 0.7\nexpect runs failed@3 unfinished\n"
+                             "expect progress 2519\nframes\n2 1/60 1 2 0\n3 1/60 1 2 0\n1 0.004 -7.25 0 1 SPACE F9\n",
+                             r, e));
+    std::string text = write_replay(r);
+    EXPECT_NE(text.find("\n5 1/60 1 2 0\n"), std::string::npos) << text; // equal lines merged
+    Replay again;
+    ASSERT_TRUE(parse_replay(text, again, e)) << e.message;
+    EXPECT_EQ(write_replay(again), text);
+    ASSERT_EQ(again.frames.size(), 2u);
+    EXPECT_TRUE(again.frames[1].input == r.frames[2].input);
+    EXPECT_EQ(again.sensitivity, 0.7f);
+    EXPECT_EQ(again.expect.runs[0].frames, 3);
+}
+
+//----------------------------------------------------------------------------------
+// Playing
+//----------------------------------------------------------------------------------
+
+std::vector<std::filesystem::path> pinned_replays() {
+    std::vector<std::filesystem::path> paths;
+    for (const auto &entry : std::filesystem::directory_iterator(std::string(BRENK_SOURCE_DIR) + "/tests/replays"))
+        if (entry.path().extension() == ".replay") paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(Replays, EveryPinnedReplayComesOutAsExpected) {
+    auto paths = pinned_replays();
+    ASSERT_GE(paths.size(), 5u);
+    for (const auto &path : paths) {
+        Replay r;
+        ReplayError e;
+        ASSERT_TRUE(load_replay(path.string(), r, e)) << path << ":" << e.line << ": " << e.message;
+        PlayResult result = play_replay(r);
+        std::string runs;
+        for (size_t i = 0; i < result.runs.size(); ++i) runs += describe_run(int(i) + 1, result.runs[i]) + "\n";
+        for (const std::string &f : expectation_failures(r, result)) ADD_FAILURE() << path << ": " << f << "\n" << runs;
+    }
+}
+
+bool same_bits(const Player &a, const Player &b) {
+    const float fa[] = {a.pos.x, a.pos.y, a.vel_x, a.vel_y, a.hand.x, a.hand.y, a.aim_offset.x, a.aim_offset.y};
+    const float fb[] = {b.pos.x, b.pos.y, b.vel_x, b.vel_y, b.hand.x, b.hand.y, b.aim_offset.x, b.aim_offset.y};
+    return std::memcmp(fa, fb, sizeof fa) == 0 && a.dead == b.dead && a.finished == b.finished;
+}
+
+TEST(Replays, TheSameReplayGivesTheSameResultBitForBit) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(HEADER + "30 1/60 0 0 0\n200 1/60 -12.5 7 0\n50 1/37 40 -90 0\n1 1/60 0 0 0 R\n"
+                                      "100 0.013 -3 3 0\n",
+                             r, e));
+    PlayResult first = play_replay(r);
+    PlayResult second = play_replay(r);
+    EXPECT_TRUE(same_bits(first.player, second.player));
+    ASSERT_EQ(first.runs.size(), second.runs.size());
+    for (size_t i = 0; i < first.runs.size(); ++i) {
+        EXPECT_EQ(first.runs[i].run_time_ns, second.runs[i].run_time_ns);
+        EXPECT_EQ(first.runs[i].frames, second.runs[i].frames);
+    }
+}
+
+TEST(Replays, ALevelReplayStartsAsTheLevelListWouldAndATitleReplayOnTheTitle) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart level 9\nsensitivity 0.5\nexpect any\nframes\n", r, e));
+    Simulation sim;
+    ASSERT_TRUE(sim_begin(sim, r));
+    EXPECT_EQ(sim.game.screen, PLAYING);
+    EXPECT_TRUE(cursor_captured);
+    EXPECT_EQ(sim.game.save.mouse_sense, 0.5f);
+    EXPECT_EQ(sim.game.player.pos.x, 626.48730469f);
+    EXPECT_TRUE(sim.in_run);
+
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart title\nsensitivity 0.5\nexpect any\nframes\n", r, e));
+    Simulation title;
+    ASSERT_TRUE(sim_begin(title, r));
+    EXPECT_EQ(title.game.screen, TITLE);
+    EXPECT_FALSE(cursor_captured);
+    sim_step(title, FrameInput{1.0f / 60.0f, {0, 0}, 0, 1u << BUTTON_SPACE});
+    EXPECT_TRUE(cursor_captured); // Space resets the background run on the title
+    EXPECT_FALSE(title.in_run);   // which is not a run of a level
+}
+
+} // namespace

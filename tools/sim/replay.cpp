@@ -1,0 +1,342 @@
+// replay.cpp: reading and writing replay files.
+#include "replay.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr std::string_view MAGIC = "brenk-replay";
+constexpr int VERSION = 1;
+// Fractions use integers a float holds exactly.
+constexpr int64_t MAX_FRACTION_TERM = 1 << 24;
+
+const char *const outcome_names[] = {"passed", "failed", "finished", "died", "unfinished"};
+
+std::vector<std::string_view> tokens_of(std::string_view line) {
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    std::vector<std::string_view> tokens;
+    size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) at++;
+        size_t end = at;
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') end++;
+        if (end > at) tokens.push_back(line.substr(at, end - at));
+        at = end;
+    }
+    return tokens;
+}
+
+template <typename T> bool parse_whole(std::string_view token, T &value) {
+    if (token.empty() || token[0] == '+') return false;
+    auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+    return ec == std::errc{} && end == token.data() + token.size();
+}
+
+bool parse_double(std::string_view token, double &value) {
+    return parse_whole(token, value) && std::isfinite(value);
+}
+
+std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+
+bool parse_outcome(std::string_view token, Outcome &outcome) {
+    for (int i = 0; i < 5; ++i)
+        if (token == outcome_names[i]) {
+            outcome = static_cast<Outcome>(i);
+            return true;
+        }
+    return false;
+}
+
+bool parse_button(std::string_view token, Button &button) {
+    for (int b = 0; b < BUTTON_COUNT; ++b)
+        if (token == button_names[b]) {
+            button = static_cast<Button>(b);
+            return true;
+        }
+    return false;
+}
+
+// The header's state while it is read.
+struct HeaderSeen {
+    bool magic = false, start = false, sensitivity = false, expect = false, frames = false;
+};
+
+struct Reader {
+    Replay &replay;
+    ReplayError &error;
+    int line = 0;
+    HeaderSeen seen;
+    int64_t frames = 0;
+
+    bool fail(std::string message) {
+        error.line = line;
+        error.message = std::move(message);
+        return false;
+    }
+
+    bool magic(const std::vector<std::string_view> &t) {
+        int version = 0;
+        if (t.size() != 2 || t[0] != MAGIC) return fail("a replay begins with \"brenk-replay 1\"");
+        if (!parse_whole(t[1], version) || version != VERSION)
+            return fail("unknown replay version " + quoted(t[1]) + "; this reader knows version 1");
+        seen.magic = true;
+        return true;
+    }
+
+    bool start(const std::vector<std::string_view> &t) {
+        if (seen.start) return fail("a second \"start\" line");
+        ReplayStart &s = replay.start;
+        if (t.size() == 2 && t[1] == "title") {
+            s.kind = StartKind::title;
+        } else if (t.size() == 3 && t[1] == "level") {
+            if (!parse_whole(t[2], s.level) || s.level < 0 || s.level >= LEVEL_COUNT)
+                return fail("the level is a row of the level table, 0 to 9, not " + quoted(t[2]));
+            s.kind = StartKind::level;
+        } else if (t.size() == 4 && t[1] == "file") {
+            if (!parse_double(t[3], s.pass_time) || s.pass_time < 0)
+                return fail("the pass time is seconds, a number of 0 or more, not " + quoted(t[3]));
+            s.kind = StartKind::file;
+            s.file = std::string(t[2]);
+        } else {
+            return fail("\"start\" takes \"title\", \"level N\" or \"file PATH PASS_TIME\"");
+        }
+        seen.start = true;
+        return true;
+    }
+
+    bool sensitivity(const std::vector<std::string_view> &t) {
+        if (seen.sensitivity) return fail("a second \"sensitivity\" line");
+        if (t.size() != 2 || !parse_replay_float(t[1], replay.sensitivity))
+            return fail("\"sensitivity\" takes one finite number");
+        seen.sensitivity = true;
+        return true;
+    }
+
+    bool expect(const std::vector<std::string_view> &t) {
+        Expectation &e = replay.expect;
+        seen.expect = true;
+        if (t.size() == 2 && t[1] == "any") return true;
+        if (t.size() >= 2 && t[1] == "progress") {
+            if (e.check_progress) return fail("a second \"expect progress\" line");
+            if (t.size() != 3 || !parse_whole(t[2], e.progress_code))
+                return fail("\"expect progress\" takes one progress code");
+            e.check_progress = true;
+            return true;
+        }
+        if (t.size() >= 2 && t[1] == "runs") {
+            if (e.check_runs) return fail("a second \"expect runs\" line");
+            e.check_runs = true;
+            for (size_t i = 2; i < t.size(); ++i) {
+                std::string_view word = t[i];
+                ExpectedRun run;
+                if (size_t at = word.find('@'); at != std::string_view::npos) {
+                    if (!parse_whole(word.substr(at + 1), run.frames) || run.frames < 0)
+                        return fail("the frames after '@' are a count, in " + quoted(word));
+                    word = word.substr(0, at);
+                }
+                if (!parse_outcome(word, run.outcome))
+                    return fail("unknown outcome " + quoted(word) +
+                                "; outcomes are passed, failed, finished, died and unfinished");
+                e.runs.push_back(run);
+            }
+            return true;
+        }
+        return fail("\"expect\" takes \"any\", \"runs OUTCOME...\" or \"progress CODE\"");
+    }
+
+    bool frame(const std::vector<std::string_view> &t) {
+        if (t.size() < 5) return fail("a frame line is COUNT DT MOUSE_X MOUSE_Y WHEEL [KEY...]");
+        FrameSpan span;
+        if (!parse_whole(t[0], span.count) || span.count < 1)
+            return fail("the frame count is a whole number of 1 or more, not " + quoted(t[0]));
+        if (span.count > MAX_REPLAY_FRAMES - frames)
+            return fail("more than " + std::to_string(MAX_REPLAY_FRAMES) + " frames in all");
+        FrameInput &in = span.input;
+        if (!parse_replay_float(t[1], in.dt) || !(in.dt >= 0.0f) || in.dt > MAX_FRAME_TIME)
+            return fail("the frame time is seconds from 0 to 60, not " + quoted(t[1]));
+        float *values[3] = {&in.mouse.x, &in.mouse.y, &in.wheel};
+        const char *what[3] = {"mouse x", "mouse y", "wheel"};
+        for (int i = 0; i < 3; ++i) {
+            if (!parse_replay_float(t[2 + i], *values[i]) || std::fabs(*values[i]) > MAX_INPUT_MAGNITUDE)
+                return fail(std::string("the ") + what[i] + " is a number within a million, not " + quoted(t[2 + i]));
+        }
+        for (size_t i = 5; i < t.size(); ++i) {
+            Button b;
+            if (!parse_button(t[i], b)) return fail("unknown key or button " + quoted(t[i]));
+            press_bit(in, b);
+        }
+        frames += span.count;
+        replay.frames.push_back(span);
+        return true;
+    }
+
+    static void press_bit(FrameInput &in, Button b) { in.pressed |= 1u << b; }
+
+    bool line_of(std::string_view text) {
+        std::vector<std::string_view> t = tokens_of(text);
+        if (t.empty()) return true;
+        if (seen.frames) return frame(t);
+        if (!seen.magic) return magic(t);
+        if (t[0] == "start") return start(t);
+        if (t[0] == "sensitivity") return sensitivity(t);
+        if (t[0] == "expect") return expect(t);
+        if (t[0] == "frames") {
+            if (t.size() != 1) return fail("\"frames\" stands alone on its line");
+            if (!seen.start) return fail("no \"start\" line before \"frames\"");
+            if (!seen.sensitivity) return fail("no \"sensitivity\" line before \"frames\"");
+            if (!seen.expect) return fail("no \"expect\" line before \"frames\"");
+            seen.frames = true;
+            return true;
+        }
+        return fail("unknown header line " + quoted(t[0]) +
+                    "; the header has \"start\", \"sensitivity\", \"expect\" and then \"frames\"");
+    }
+};
+
+} // namespace
+
+const char *outcome_name(Outcome outcome) { return outcome_names[static_cast<int>(outcome)]; }
+
+bool parse_replay_float(std::string_view token, float &value) {
+    if (token.empty() || token[0] == '+') return false;
+    if (size_t slash = token.find('/'); slash != std::string_view::npos) {
+        int64_t a = 0, b = 0;
+        if (!parse_whole(token.substr(0, slash), a) || !parse_whole(token.substr(slash + 1), b)) return false;
+        if (b < 1 || b > MAX_FRACTION_TERM || a > MAX_FRACTION_TERM || a < -MAX_FRACTION_TERM) return false;
+        value = static_cast<float>(a) / static_cast<float>(b);
+        return true;
+    }
+    bool negative = token[0] == '-';
+    std::string_view body = negative ? token.substr(1) : token;
+    float v = 0;
+    if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
+        body = body.substr(2);
+        if (body.empty() || body[0] == '-' || body[0] == '+') return false;
+        auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::hex);
+        if (ec != std::errc{} || end != body.data() + body.size()) return false;
+    } else {
+        if (body.empty() || body[0] == '-' || body[0] == '+') return false;
+        auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
+        if (ec != std::errc{} || end != body.data() + body.size()) return false;
+    }
+    if (!std::isfinite(v)) return false;
+    value = negative ? -v : v;
+    return true;
+}
+
+std::string format_replay_float(float value) {
+    // Common frame times read best as fractions.
+    for (int n = 1; n <= 1000; ++n)
+        if (value == 1.0f / static_cast<float>(n) && n > 1) return "1/" + std::to_string(n);
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    (void)ec;
+    return std::string(text, end);
+}
+
+bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
+    replay = Replay{};
+    Reader reader{replay, error, 0, HeaderSeen{}, 0};
+    size_t at = 0;
+    while (at <= text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        reader.line++;
+        if (!reader.line_of(text.substr(at, end - at))) return false;
+        at = end + 1;
+    }
+    if (!reader.seen.frames) {
+        error.line = 0;
+        if (!reader.seen.magic) error.message = "empty: a replay begins with \"brenk-replay 1\"";
+        else error.message = "the header never ends: no \"frames\" line";
+        return false;
+    }
+    return true;
+}
+
+bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = ReplayError{0, "cannot read the replay file"};
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!parse_replay(text.str(), replay, error)) return false;
+    if (replay.start.kind != StartKind::file) return true;
+
+    std::filesystem::path document = std::filesystem::path(path).parent_path() / replay.start.file;
+    std::ifstream doc(document, std::ios::binary);
+    if (!doc) {
+        error = ReplayError{0, "cannot read the level document \"" + document.string() + "\""};
+        return false;
+    }
+    std::stringstream doc_text;
+    doc_text << doc.rdbuf();
+    Level level;
+    if (!parse_level(doc_text.str(), level)) {
+        error = ReplayError{0, "\"" + document.string() + "\" is not a level document"};
+        return false;
+    }
+    replay.start.document = doc_text.str();
+    return true;
+}
+
+std::string write_replay(const Replay &replay) {
+    std::string out = "brenk-replay 1\n";
+    const ReplayStart &s = replay.start;
+    switch (s.kind) {
+    case StartKind::title: out += "start title\n"; break;
+    case StartKind::level: out += "start level " + std::to_string(s.level) + "\n"; break;
+    case StartKind::file: {
+        char pass[64];
+        auto [end, ec] = std::to_chars(pass, pass + sizeof pass, s.pass_time);
+        (void)ec;
+        out += "start file " + s.file + " " + std::string(pass, end) + "\n";
+        break;
+    }
+    }
+    out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
+    const Expectation &e = replay.expect;
+    if (!e.check_runs && !e.check_progress) out += "expect any\n";
+    if (e.check_runs) {
+        out += "expect runs";
+        for (const ExpectedRun &run : e.runs) {
+            out += " ";
+            out += outcome_name(run.outcome);
+            if (run.frames >= 0) out += "@" + std::to_string(run.frames);
+        }
+        out += "\n";
+    }
+    if (e.check_progress) out += "expect progress " + std::to_string(e.progress_code) + "\n";
+    out += "frames\n";
+    for (size_t i = 0; i < replay.frames.size();) {
+        FrameSpan span = replay.frames[i++];
+        while (i < replay.frames.size() && replay.frames[i].input == span.input) span.count += replay.frames[i++].count;
+        const FrameInput &in = span.input;
+        out += std::to_string(span.count) + " " + format_replay_float(in.dt) + " " + format_replay_float(in.mouse.x) +
+               " " + format_replay_float(in.mouse.y) + " " + format_replay_float(in.wheel);
+        for (int b = 0; b < BUTTON_COUNT; ++b)
+            if ((in.pressed >> b) & 1u) out += std::string(" ") + button_names[b];
+        out += "\n";
+    }
+    return out;
+}
+
+LevelEntry replay_level_entry(const Replay &replay) {
+    if (replay.start.kind == StartKind::level) return level_table()[replay.start.level];
+    LevelEntry entry = level_table()[0];
+    entry.document = replay.start.document;
+    entry.pass_time = replay.start.pass_time;
+    return entry;
+}
+
+int64_t total_frames(const Replay &replay) {
+    int64_t total = 0;
+    for (const FrameSpan &span : replay.frames) total += span.count;
+    return total;
+}

@@ -1,0 +1,101 @@
+// replay.hpp: the replay file: how a run starts, what it should come to, and
+// every frame's input as run-length lines. docs/replays.md describes the text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "levels.hpp"
+#include "platform.hpp"
+
+// No replay may hold more frames than this (about 46 hours at 60 frames a second).
+constexpr int64_t MAX_REPLAY_FRAMES = 10'000'000;
+// Frame times above this many seconds are refused: the clock would lose its meaning.
+constexpr float MAX_FRAME_TIME = 60.0f;
+// Mouse motion and wheel values beyond this are refused as nonsense.
+constexpr float MAX_INPUT_MAGNITUDE = 1e6f;
+
+// How a run ended. `finished` is the final level, which has no verdict.
+enum class Outcome { passed, failed, finished, died, unfinished };
+const char *outcome_name(Outcome outcome);
+
+enum class StartKind {
+    level, // a row of the level table, started as the level list starts it
+    title, // the title screen with a fresh save: the whole game from its first frame
+    file,  // a level document of our own, played as row 0 with its own pass time
+};
+
+struct ReplayStart {
+    StartKind kind = StartKind::level;
+    int level = 0;             // the table row, for StartKind::level
+    std::string file;          // the document's path as written, for StartKind::file
+    double pass_time = 0;      // seconds, for StartKind::file
+    std::string document;      // the document's text, once loaded
+};
+
+// One frame's input and frame time.
+struct FrameInput {
+    float dt = 1.0f / 60.0f;
+    Vector2 mouse{0, 0};
+    float wheel = 0;
+    uint32_t pressed = 0; // bit (1 << Button)
+};
+
+inline bool operator==(const FrameInput &a, const FrameInput &b) {
+    return a.dt == b.dt && a.mouse.x == b.mouse.x && a.mouse.y == b.mouse.y && a.wheel == b.wheel &&
+           a.pressed == b.pressed;
+}
+
+// `count` equal frames in a row.
+struct FrameSpan {
+    int64_t count = 1;
+    FrameInput input;
+};
+
+struct ExpectedRun {
+    Outcome outcome = Outcome::unfinished;
+    int64_t frames = -1; // -1: any number of frames
+};
+
+struct Expectation {
+    bool check_runs = false;
+    std::vector<ExpectedRun> runs; // every run, in order
+    bool check_progress = false;
+    int32_t progress_code = 0;     // the stored progress code at the end
+};
+
+struct Replay {
+    ReplayStart start;
+    float sensitivity = 0.32f;
+    Expectation expect;
+    std::vector<FrameSpan> frames;
+};
+
+// What went wrong where, for a replay that cannot be read.
+struct ReplayError {
+    int line = 0; // 1-based; 0 when the whole file is at fault
+    std::string message;
+};
+
+// Reads a replay text. A `start file` document is not loaded here (see load_replay).
+bool parse_replay(std::string_view text, Replay &replay, ReplayError &error);
+
+// Reads a replay file, and for `start file` the document next to it.
+bool load_replay(const std::string &path, Replay &replay, ReplayError &error);
+
+// The replay's text, in the form parse_replay reads; equal adjacent spans are merged.
+std::string write_replay(const Replay &replay);
+
+// A float in the replay's forms: decimal, hexadecimal ("0x1p-6") or a fraction
+// of two integers ("1/60", computed as float / float). Finite values only.
+bool parse_replay_float(std::string_view token, float &value);
+
+// The shortest text that reads back to exactly `value` ("1/60" for 1.0f / 60.0f).
+std::string format_replay_float(float value);
+
+// The row `start` plays: a table row, or row 0's codes with the file's pass time.
+LevelEntry replay_level_entry(const Replay &replay);
+
+int64_t total_frames(const Replay &replay);
