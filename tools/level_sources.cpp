@@ -1,43 +1,153 @@
-// level_sources.cpp: the content of the ten levels.
+// level_sources.cpp: the content of the ten levels and the reader of their
+// source form.
 #include "level_sources.hpp"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
-struct Placement {
-    Vector2 start;
-    Rectangle finish;
+// The sources of levels 0 to 8, compiled in so that the tools need no files.
+const char *const level_texts[9] = {
+#include "levels/level_0.inc"
+    ,
+#include "levels/level_1.inc"
+    ,
+#include "levels/level_2.inc"
+    ,
+#include "levels/level_3.inc"
+    ,
+#include "levels/level_4.inc"
+    ,
+#include "levels/level_5.inc"
+    ,
+#include "levels/level_6.inc"
+    ,
+#include "levels/level_7.inc"
+    ,
+#include "levels/level_8.inc"
 };
 
-// Start points and finish rectangles of levels 0 to 8.
-const Placement placements[9] = {
-    {{934.39129639f, 1695.73486328f}, {3645.34423828f, 1745.72558594f, 220.0f, 230.0f}},
-    {{845.75000000f, 869.32513428f}, {9758.00000000f, 1896.19580078f, 680.0f, 620.0f}},
-    {{745.29296875f, 867.09295654f}, {6488.00000000f, 1356.60498047f, 310.0f, 425.0f}},
-    {{847.25543213f, 878.08807373f}, {8353.91894531f, 625.68511963f, 350.0f, 695.0f}},
-    {{1389.90869141f, 852.08721924f}, {2674.00561523f, 10006.78613281f, 265.0f, 345.0f}},
-    {{44096.08593750f, 1425.93139648f}, {1366.16528320f, 1624.03686523f, 240.0f, 230.0f}},
-    {{968.33294678f, 1228.26232910f}, {15957.87792969f, 4089.49951172f, 360.0f, 320.0f}},
-    {{960.00000000f, 540.00000000f}, {21988.39453125f, 2851.26196289f, 375.0f, 350.0f}},
-    {{849.78881836f, 653.73083496f}, {-18652.67968750f, 5885.19482422f, 1065.0f, 590.0f}},
+//----------------------------------------------------------------------------------
+// The source form
+//----------------------------------------------------------------------------------
+
+// One meaningful line: its words and where it stands in the text.
+struct SourceLine {
+    int number = 0;
+    std::vector<std::string> words;
 };
 
-// Until the levels are built, each has its start and finish and one long
-// floor under its start, so that a started level can be stood on.
-Level placeholder_level(const Placement &placement) {
-    Level level;
-    level.start = placement.start;
-    level.finish = placement.finish;
-    float left = std::min(placement.start.x, placement.finish.x) - 1000.0f;
-    float right = std::max(placement.start.x, placement.finish.x + placement.finish.width) + 1000.0f;
-    level.colliders.push_back(Rectangle{left, placement.start.y + 150.0f, right - left, 100.0f});
-    return level;
+struct Reader {
+    LevelSource &source;
+    std::string &error;
+    const std::vector<SourceLine> &lines;
+};
+
+bool fail(Reader &r, const SourceLine &line, const std::string &why) {
+    r.error = "line " + std::to_string(line.number) + ": " + why;
+    return false;
 }
 
-// "THE END": a tower to climb, no hazards.
-Level final_level() {
-    Level level;
+// The numbers after the command word; all must be numbers, exactly `count` of
+// them (or any even number when `count` is -2).
+bool numbers(Reader &r, const SourceLine &line, int count, std::vector<float> &out) {
+    out.clear();
+    for (size_t i = 1; i < line.words.size(); ++i) {
+        const char *text = line.words[i].c_str();
+        char *end = nullptr;
+        float value = std::strtof(text, &end);
+        if (end == text || *end != '\0') return fail(r, line, "not a number: " + line.words[i]);
+        out.push_back(value);
+    }
+    bool ok = count == -2 ? (!out.empty() && out.size() % 2 == 0) : static_cast<int>(out.size()) == count;
+    if (!ok) return fail(r, line, "wrong number of values for " + line.words[0]);
+    return true;
+}
+
+int whole(float value) { return static_cast<int>(value); }
+
+// Reads lines [first, last) with everything shifted by (dx, dy).
+bool read_lines(Reader &r, size_t first, size_t last, float dx, float dy) {
+    Level &level = r.source.level;
+    std::vector<float> v;
+    for (size_t i = first; i < last; ++i) {
+        const SourceLine &line = r.lines[i];
+        const std::string &word = line.words[0];
+        if (word == "repeat") {
+            // repeat N DX DY ... end: the enclosed lines N times, each copy shifted by (DX, DY).
+            if (!numbers(r, line, 3, v)) return false;
+            int depth = 1;
+            size_t close = i + 1;
+            for (; close < last; ++close) {
+                if (r.lines[close].words[0] == "repeat") ++depth;
+                if (r.lines[close].words[0] == "end" && --depth == 0) break;
+            }
+            if (close == last) return fail(r, line, "repeat without end");
+            for (int k = 0; k < whole(v[0]); ++k) {
+                if (!read_lines(r, i + 1, close, dx + v[1] * k, dy + v[2] * k)) return false;
+            }
+            i = close;
+        } else if (word == "end") {
+            return fail(r, line, "end without repeat");
+        } else if (word == "start") {
+            if (!numbers(r, line, 2, v)) return false;
+            level.start = Vector2{v[0] + dx, v[1] + dy};
+        } else if (word == "finish") {
+            if (!numbers(r, line, 4, v)) return false;
+            level.finish = Rectangle{v[0] + dx, v[1] + dy, v[2], v[3]};
+        } else if (word == "block" || word == "lava") {
+            // block|lava X Y W H: one collider or one lava rectangle.
+            if (!numbers(r, line, 4, v)) return false;
+            (word == "block" ? level.colliders : level.lava).push_back(Rectangle{v[0] + dx, v[1] + dy, v[2], v[3]});
+        } else if (word == "stairs" || word == "pools") {
+            // stairs|pools X Y W H N DX DY: N rectangles of W x H, each DX, DY from the one before.
+            if (!numbers(r, line, 7, v)) return false;
+            auto &into = word == "stairs" ? level.colliders : level.lava;
+            for (int k = 0; k < whole(v[4]); ++k) {
+                into.push_back(Rectangle{v[0] + dx + v[5] * k, v[1] + dy + v[6] * k, v[2], v[3]});
+            }
+        } else if (word == "row") {
+            // row X Y W H N: N colliders of W x H side by side, a floor in pieces.
+            if (!numbers(r, line, 5, v)) return false;
+            for (int k = 0; k < whole(v[4]); ++k) {
+                level.colliders.push_back(Rectangle{v[0] + dx + v[2] * k, v[1] + dy, v[2], v[3]});
+            }
+        } else if (word == "stack") {
+            // stack X Y W H N: N colliders of W x H one below the other, a wall in pieces.
+            if (!numbers(r, line, 5, v)) return false;
+            for (int k = 0; k < whole(v[4]); ++k) {
+                level.colliders.push_back(Rectangle{v[0] + dx, v[1] + dy + v[3] * k, v[2], v[3]});
+            }
+        } else if (word == "spikes") {
+            // spikes X Y N STEP H: N spikes of height H standing on the line y = Y,
+            // apexes at X, X + STEP, ...; apex first, then the left and right base corners.
+            if (!numbers(r, line, 5, v)) return false;
+            for (int k = 0; k < whole(v[2]); ++k) {
+                float x = v[0] + dx + v[3] * k, base = v[1] + dy;
+                level.spikes.push_back(Spike{{x, base - v[4]}, {x - 10, base}, {x + 10, base}});
+            }
+        } else if (word == "route") {
+            // route X Y [X Y ...]: waypoints of the body's path, in order.
+            if (!numbers(r, line, -2, v)) return false;
+            for (size_t k = 0; k < v.size(); k += 2) r.source.route.push_back(Vector2{v[k] + dx, v[k + 1] + dy});
+        } else {
+            return fail(r, line, "unknown command: " + word);
+        }
+    }
+    return true;
+}
+
+//----------------------------------------------------------------------------------
+// "THE END"
+//----------------------------------------------------------------------------------
+
+// A tower to climb, no hazards.
+LevelSource final_level() {
+    LevelSource source;
+    Level &level = source.level;
     const Rectangle first_colliders[20] = {
         {-571.05090332f, 1257.82946777f, 1115.0f, 755.0f}, {372.35430908f, 1699.54663086f, 1115.0f, 755.0f},
         {685.75561523f, 1072.71899414f, 875.0f, 445.0f},   {685.75561523f, 632.56311035f, 875.0f, 445.0f},
@@ -61,12 +171,40 @@ Level final_level() {
     for (float y : tower_y) level.colliders.push_back(Rectangle{1540.65917969f, y, 1110.0f, 705.0f});
     level.finish = Rectangle{4171.62744141f, -1103.12500000f, 455.0f, 3750.0f};
     level.start = Vector2{626.48730469f, 933.23657227f};
-    return level;
+    // Down the steps to the right, into the tall finish.
+    source.route = {{626.5f, 1220.0f}, {1500.0f, 1600.0f}, {2500.0f, 1150.0f}, {3700.0f, 780.0f}, {4300.0f, 780.0f}};
+    return source;
+}
+
+LevelSource authored_source(int index) {
+    if (index == FINAL_LEVEL_INDEX) return final_level();
+    LevelSource source;
+    std::string error;
+    if (!read_level_source(level_texts[index], source, error)) {
+        std::fprintf(stderr, "level %d: %s\n", index, error.c_str());
+        std::abort(); // the sources are ours: a broken one is a build error
+    }
+    return source;
 }
 
 } // namespace
 
-Level authored_level(int index) {
-    if (index == FINAL_LEVEL_INDEX) return final_level();
-    return placeholder_level(placements[index]);
+bool read_level_source(std::string_view text, LevelSource &source, std::string &error) {
+    std::vector<SourceLine> lines;
+    std::istringstream in{std::string(text)};
+    std::string raw;
+    for (int number = 1; std::getline(in, raw); ++number) {
+        std::string content = raw.substr(0, raw.find('#'));
+        std::istringstream words(content);
+        SourceLine line;
+        line.number = number;
+        for (std::string word; words >> word;) line.words.push_back(word);
+        if (!line.words.empty()) lines.push_back(line);
+    }
+    Reader reader{source, error, lines};
+    return read_lines(reader, 0, lines.size(), 0, 0);
 }
+
+Level authored_level(int index) { return authored_source(index).level; }
+
+std::vector<Vector2> authored_route(int index) { return authored_source(index).route; }

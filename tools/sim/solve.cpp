@@ -1,0 +1,347 @@
+// solve.cpp: the route solver behind `brenk-sim solve`.
+#include "solve.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "level_sources.hpp"
+#include "runner.hpp"
+
+namespace {
+
+constexpr float FRAME_TIME = 1.0f / 60.0f;
+// Lateral distance from the route costs this much progress per unit.
+constexpr float LATERAL_COST = 0.5f;
+// Target mouse steps a pattern may aim at, per axis.
+constexpr float TARGETS[] = {-300, -150, 0, 150, 300};
+
+//----------------------------------------------------------------------------------
+// The route
+//----------------------------------------------------------------------------------
+
+struct Route {
+    std::vector<Vector2> points;
+    std::vector<float> at; // route length at each point
+};
+
+Route make_route(std::vector<Vector2> points) {
+    Route route;
+    route.points = std::move(points);
+    float total = 0;
+    for (size_t i = 0; i < route.points.size(); ++i) {
+        if (i > 0) {
+            total += std::hypot(route.points[i].x - route.points[i - 1].x, route.points[i].y - route.points[i - 1].y);
+        }
+        route.at.push_back(total);
+    }
+    return route;
+}
+
+struct Standing {
+    int segment = 0;
+    float progress = 0; // route length up to the nearest point
+    float lateral = 0;  // distance from it
+    Vector2 direction{1, 0};
+};
+
+// Where `pos` stands on the route, looking only at the segment reached so far
+// and the two after it, so that the route cannot be cut through a wall.
+Standing stand(const Route &route, int segment, Vector2 pos) {
+    Standing best;
+    best.lateral = INFINITY;
+    int last = static_cast<int>(route.points.size()) - 2;
+    for (int s = segment; s <= std::min(segment + 2, last); ++s) {
+        Vector2 a = route.points[s], b = route.points[s + 1];
+        float dx = b.x - a.x, dy = b.y - a.y;
+        float length2 = dx * dx + dy * dy;
+        float t = length2 > 0 ? ((pos.x - a.x) * dx + (pos.y - a.y) * dy) / length2 : 0;
+        t = std::clamp(t, 0.0f, 1.0f);
+        float lateral = std::hypot(pos.x - (a.x + t * dx), pos.y - (a.y + t * dy));
+        if (lateral <= best.lateral) {
+            float length = std::sqrt(length2);
+            best.segment = s;
+            best.progress = route.at[s] + t * length;
+            best.lateral = lateral;
+            best.direction = length > 0 ? Vector2{dx / length, dy / length} : Vector2{1, 0};
+        }
+    }
+    return best;
+}
+
+//----------------------------------------------------------------------------------
+// The search
+//----------------------------------------------------------------------------------
+
+struct Candidate {
+    Player player;
+    Vector2 mouse{0, 0}; // the last frame's mouse motion
+    int segment = 0;
+    float score = 0;
+    float progress = 0;
+    int parent = -1;     // index in the previous generation
+    int finish_frame = -1; // frame of the pattern in which the finish was touched
+    Vector2 steps[8];    // the pattern's mouse motion, frame by frame
+};
+
+float toward(float from, float target) {
+    return std::clamp(target, from - MAX_MOUSE_CHANGE, from + MAX_MOUSE_CHANGE);
+}
+
+// Cells for telling near-identical candidates apart.
+uint64_t cell_of(const Candidate &c) {
+    auto q = [](float v, float size) {
+        return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v / size)) & 0xfff);
+    };
+    const Player &p = c.player;
+    return q(p.pos.x, 3) | q(p.pos.y, 3) << 12 | q(p.vel_x, 40) << 24 | q(p.vel_y, 40) << 36 |
+           q(p.hand.x - p.pos.x, 8) << 48 | (q(p.hand.y - p.pos.y, 8) & 0xff) << 56;
+}
+
+// Coarse cells of the body's position.
+uint64_t place_of(const Candidate &c) {
+    auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v / 32.0f)) & 0xffffffff); };
+    return q(c.player.pos.x) | q(c.player.pos.y) << 32;
+}
+
+} // namespace
+
+namespace {
+
+// The frames a run of `level` may last under `settings`.
+int64_t frame_limit_of(int level, const SolveSettings &settings) {
+    if (settings.frame_limit > 0) return settings.frame_limit;
+    const LevelEntry &entry = level_table()[level];
+    if (entry.pass_time <= 0) return 3600;
+    return static_cast<int64_t>(std::floor(entry.pass_time * settings.frame_budget_share * 60.0)) - 1;
+}
+
+// The beam search from the game as it stands at a run's start. Returns the
+// mouse motion of every frame up to the one that touches the finish, or
+// nothing. The game's player is left as it was.
+bool search_run(Game &game, int level, const SolveSettings &settings, std::vector<Vector2> &mouse,
+                SolveResult &result) {
+    const Player start_player = game.player;
+    const Route route = make_route(authored_route(level));
+    result.route_length = route.at.back();
+    const int64_t frame_limit = frame_limit_of(level, settings);
+    const int pattern = std::clamp(settings.pattern_frames, 1, 8);
+
+    std::vector<std::vector<Candidate>> generations;
+    Candidate first;
+    first.player = start_player;
+    generations.push_back({first});
+    bool finished = false;
+    for (int64_t frames = 0; frames + pattern <= frame_limit && !finished; frames += pattern) {
+        const std::vector<Candidate> &beam = generations.back();
+        std::vector<Candidate> next;
+        next.reserve(beam.size() * std::size(TARGETS) * std::size(TARGETS));
+        for (size_t b = 0; b < beam.size(); ++b) {
+            for (float tx : TARGETS) {
+                for (float ty : TARGETS) {
+                    Candidate c = beam[b];
+                    c.parent = static_cast<int>(b);
+                    c.finish_frame = -1;
+                    game.player = c.player;
+                    for (int f = 0; f < pattern; ++f) {
+                        c.mouse = Vector2{toward(c.mouse.x, tx), toward(c.mouse.y, ty)};
+                        c.steps[f] = c.mouse;
+                        game.input = Input{};
+                        game.input.mouse_delta = c.mouse;
+                        update_player(game, FRAME_TIME);
+                        if (game.player.dead) break;
+                        if (game.player.finished) {
+                            c.finish_frame = f;
+                            break;
+                        }
+                    }
+                    c.player = game.player;
+                    if (c.player.dead) continue;
+                    Standing s = stand(route, c.segment, c.player.pos);
+                    c.segment = s.segment;
+                    c.progress = s.progress;
+                    Vector2 velocity{-c.player.vel_x, -c.player.vel_y};
+                    float along = velocity.x * s.direction.x + velocity.y * s.direction.y;
+                    c.score = s.progress - LATERAL_COST * s.lateral + settings.lookahead_seconds * along;
+                    if (c.finish_frame >= 0) c.score = 1e9f - static_cast<float>(c.finish_frame);
+                    next.push_back(c);
+                }
+            }
+        }
+        if (next.empty()) break;
+        std::stable_sort(next.begin(), next.end(),
+                         [](const Candidate &a, const Candidate &b) { return a.score > b.score; });
+        std::vector<Candidate> kept;
+        std::unordered_set<uint64_t> cells;
+        std::unordered_map<uint64_t, int> places;
+        for (const Candidate &c : next) {
+            if (!cells.insert(cell_of(c)).second) continue;
+            // A few candidates per place: the beam spreads out instead of
+            // piling up against one obstacle.
+            if (++places[place_of(c)] > settings.per_place) continue;
+            kept.push_back(c);
+            if (static_cast<int>(kept.size()) >= settings.beam_width) break;
+        }
+        result.best_progress = std::max<double>(result.best_progress, kept.front().progress);
+        if (settings.verbose) {
+            const Player &p = kept.front().player;
+            std::fprintf(stderr, "frame %lld: %zu kept, progress %.0f, body (%.0f, %.0f), velocity (%.0f, %.0f)\n",
+                         static_cast<long long>(frames + pattern), kept.size(), kept.front().progress, p.pos.x,
+                         p.pos.y, -p.vel_x, -p.vel_y);
+        }
+        finished = kept.front().finish_frame >= 0;
+        generations.push_back(std::move(kept));
+    }
+    game.player = start_player;
+    if (!finished) return false;
+
+    // Back from the finishing candidate to the first pattern.
+    mouse.clear();
+    int index = 0;
+    for (size_t g = generations.size() - 1; g > 0; --g) {
+        const Candidate &c = generations[g][index];
+        int count = c.finish_frame >= 0 ? c.finish_frame + 1 : pattern;
+        for (int f = count - 1; f >= 0; --f) mouse.push_back(c.steps[f]);
+        index = c.parent;
+    }
+    std::reverse(mouse.begin(), mouse.end());
+    return true;
+}
+
+// Tries a few settings in a fixed order, wider beams last.
+bool search_run_widening(Game &game, int level, const SolveSettings &base, std::vector<Vector2> &mouse,
+                         SolveResult &result) {
+    for (int widen : {1, 3}) {
+        for (int per_place : {1 << 20, base.per_place}) {
+            SolveSettings settings = base;
+            settings.beam_width = base.beam_width * widen;
+            settings.per_place = per_place;
+            if (search_run(game, level, settings, mouse, result)) return true;
+        }
+    }
+    return false;
+}
+
+void add_frame(Replay &replay, Vector2 mouse, uint32_t pressed = 0) {
+    FrameSpan span;
+    span.input.mouse = mouse;
+    span.input.pressed = pressed;
+    replay.frames.push_back(span);
+}
+
+} // namespace
+
+SolveResult solve_level(int level, const SolveSettings &settings) {
+    SolveResult result;
+    Replay replay;
+    replay.start.kind = StartKind::level;
+    replay.start.level = level;
+    replay.sensitivity = 0.32f;
+    Simulation sim;
+    if (!sim_begin(sim, replay)) return result;
+    std::vector<Vector2> mouse;
+    if (!search_run_widening(sim.game, level, settings, mouse, result)) return result;
+
+    for (Vector2 m : mouse) add_frame(replay, m);
+    const LevelEntry &entry = level_table()[level];
+    const bool final_level = is_final_level(entry);
+    // The final level is confirmed: back to the level list with the game completed.
+    if (final_level) add_frame(replay, mouse.back(), 1u << BUTTON_ENTER);
+    replay.expect.check_runs = true;
+    replay.expect.runs.push_back(ExpectedRun{final_level ? Outcome::finished : Outcome::passed,
+                                             static_cast<int64_t>(mouse.size())});
+    if (final_level) {
+        replay.expect.check_progress = true;
+        replay.expect.progress_code = entry.reward_code;
+    }
+    result.found = true;
+    result.frames = static_cast<int64_t>(mouse.size());
+    result.replay = replay;
+    return result;
+}
+
+SolveResult solve_whole_game(const SolveSettings &settings) {
+    SolveResult result;
+    Replay replay;
+    replay.start.kind = StartKind::title;
+    replay.sensitivity = 0.32f;
+    Simulation sim;
+    if (!sim_begin(sim, replay)) return result;
+    Vector2 last{0, 0};
+    auto frame = [&](Vector2 mouse, uint32_t pressed) {
+        add_frame(replay, mouse, pressed);
+        sim_step(sim, replay.frames.back().input);
+        last = mouse;
+    };
+    // The mouse comes to rest again, as fast as a hand may let it.
+    auto settle = [&] {
+        while (last.x != 0 || last.y != 0) frame(Vector2{toward(last.x, 0), toward(last.y, 0)}, 0);
+    };
+    frame(last, 1u << BUTTON_ENTER); // "Start"
+    frame(last, 1u << BUTTON_DOWN);  // from "BACK" to "LEVEL 0"
+    frame(last, 1u << BUTTON_ENTER);
+    for (int level = 0; level < LEVEL_COUNT; ++level) {
+        std::vector<Vector2> mouse;
+        if (!search_run_widening(sim.game, level, settings, mouse, result)) return result;
+        for (Vector2 m : mouse) frame(m, 0);
+        const bool final_level = level == FINAL_LEVEL_INDEX;
+        replay.expect.runs.push_back(ExpectedRun{final_level ? Outcome::finished : Outcome::passed,
+                                                 static_cast<int64_t>(mouse.size())});
+        result.frames += static_cast<int64_t>(mouse.size());
+        frame(last, 1u << BUTTON_ENTER); // the confirm: back to the level list
+        settle();
+        frame(last, 1u << BUTTON_DOWN);  // the next row (after "THE END", "BACK")
+        frame(last, 1u << BUTTON_ENTER);
+    }
+    frame(last, 0); // the title, drawn once: it now reads "Zantu"
+    replay.expect.check_runs = true;
+    replay.expect.check_progress = true;
+    replay.expect.progress_code = level_table()[FINAL_LEVEL_INDEX].reward_code;
+    result.found = true;
+    result.replay = replay;
+    return result;
+}
+
+std::vector<std::vector<Vector2>> body_paths(const Replay &replay) {
+    std::vector<std::vector<Vector2>> paths;
+    Simulation sim;
+    if (!sim_begin(sim, replay)) return paths;
+    auto record = [&] {
+        if (!sim.in_run) return;
+        if (paths.size() < sim.runs.size() + 1) paths.resize(sim.runs.size() + 1);
+        paths[sim.runs.size()].push_back(sim.game.player.pos);
+    };
+    record();
+    for (const FrameSpan &span : replay.frames) {
+        for (int64_t i = 0; i < span.count; ++i) {
+            size_t runs_before = sim.runs.size();
+            sim_step(sim, span.input);
+            if (sim.runs.size() > runs_before) {
+                // The frame that ended the run still belongs to it.
+                if (paths.size() < runs_before + 1) paths.resize(runs_before + 1);
+                paths[runs_before].push_back(sim.game.player.pos);
+            }
+            record();
+        }
+    }
+    sim_end(sim);
+    std::erase_if(paths, [](const std::vector<Vector2> &p) { return p.empty(); });
+    return paths;
+}
+
+float distance_to_paths(Vector2 point, const std::vector<std::vector<Vector2>> &paths) {
+    float best = INFINITY;
+    for (const std::vector<Vector2> &path : paths) {
+        for (size_t i = 0; i < path.size(); ++i) {
+            Vector2 a = path[i], b = i + 1 < path.size() ? path[i + 1] : path[i];
+            float dx = b.x - a.x, dy = b.y - a.y;
+            float length2 = dx * dx + dy * dy;
+            float t = length2 > 0 ? std::clamp(((point.x - a.x) * dx + (point.y - a.y) * dy) / length2, 0.0f, 1.0f) : 0;
+            best = std::min(best, std::hypot(point.x - (a.x + t * dx), point.y - (a.y + t * dy)));
+        }
+    }
+    return best;
+}
+
