@@ -80,15 +80,6 @@ void body_step_horizontal(const Level &level, Player &p, float dt) {
     p.vel_x = toward_zero(p.vel_x, HORIZONTAL_FRICTION * dt);
 }
 
-// (int) of a float, truncated toward zero. A focus beyond a billion units (only
-// a body flung off by absurd input) is held there, where the cast would overflow.
-int truncate_to_int(float value) {
-    constexpr float limit = 1e9f;
-    if (value != value) return 0;
-    if (value > limit) value = limit;
-    if (value < -limit) value = -limit;
-    return static_cast<int>(value);
-}
 
 // raylib's point-in-triangle test is barycentric: alpha = n_a / den,
 // beta = n_b / den and gamma = (1 - alpha) - beta, with n_a, n_b and den the
@@ -139,6 +130,14 @@ void start_contact_sound(Game &game) { plat_play_sound(game.sounds.contact_sound
 bool contact_sound_free(const Game &game) { return !plat_is_sound_playing(game.sounds.contact_sound); }
 
 } // namespace
+
+int truncate_to_int(float value) {
+    constexpr float limit = 1e9f;
+    if (value != value) return 0;
+    if (value > limit) value = limit;
+    if (value < -limit) value = -limit;
+    return static_cast<int>(value);
+}
 
 //----------------------------------------------------------------------------------
 // Collision

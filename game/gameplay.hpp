@@ -117,6 +117,10 @@ double run_seconds(int64_t run_time_ns);
 // A run passes when the level's pass time is strictly greater than its time.
 bool run_passes(const LevelEntry &level, int64_t run_time_ns);
 
+// A world coordinate as a text position: truncated toward zero like a cast,
+// held at a billion units either way (and NaN at 0) where the cast would overflow.
+int truncate_to_int(float value);
+
 // "Time: 3.45s" and its kin: the first four characters of the seconds, cut, not rounded.
 std::string format_run_time(int64_t run_time_ns);
 

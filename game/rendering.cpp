@@ -39,16 +39,6 @@ constexpr int DEATH_FONT_SIZE = 32;
 constexpr int RESTART_HINT_FONT_SIZE = 24;
 constexpr int RESTART_HINT_DROP = 36; // pixels below the death notice
 
-// (int) of a float, truncated toward zero; held at a billion units either way
-// (and NaN at 0) where the cast would overflow. The verdict block's rule too.
-int truncate_to_int(float value) {
-    constexpr float limit = 1e9f;
-    if (value != value) return 0;
-    if (value > limit) value = limit;
-    if (value < -limit) value = -limit;
-    return static_cast<int>(value);
-}
-
 } // namespace
 
 //----------------------------------------------------------------------------------
