@@ -178,15 +178,16 @@ TEST_P(SoundClip, StaysBelowMinusOneDbfsWithoutDcOffset) {
 
 // A loop must not click where its end joins its start: the jump across the
 // seam has to look like an ordinary step between neighbouring samples.
-TEST_P(SoundClip, LoopsJoinWithoutAClick) {
-    const ClipInfo& s = GetParam();
-    if (!s.loops) GTEST_SKIP() << "not a loop";
-    const std::vector<double>& x = load(s.name).samples;
-    ASSERT_GT(x.size(), 2u);
-    double steps = 0.0;
-    for (std::size_t i = 1; i < x.size(); ++i) steps += (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
-    const double typical = std::sqrt(steps / static_cast<double>(x.size() - 1));
-    EXPECT_LE(std::fabs(x.front() - x.back()), 4.0 * typical);
+TEST(SoundLoops, JoinWithoutAClick) {
+    for (const ClipInfo& s : kClips) {
+        if (!s.loops) continue;
+        const std::vector<double>& x = load(s.name).samples;
+        ASSERT_GT(x.size(), 2u) << s.name;
+        double steps = 0.0;
+        for (std::size_t i = 1; i < x.size(); ++i) steps += (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
+        const double typical = std::sqrt(steps / static_cast<double>(x.size() - 1));
+        EXPECT_LE(std::fabs(x.front() - x.back()), 4.0 * typical) << s.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, SoundClip, ::testing::ValuesIn(kClips),
