@@ -2,8 +2,8 @@
 #include "assets.hpp"
 
 // Symbols defined by the generated embed.S: start and end of each file.
-#define BRENK_ASSET(name)                                                                          \
-    extern "C" const unsigned char brenk_asset_##name[];                                           \
+#define BRENK_ASSET(name)                                                                                              \
+    extern "C" const unsigned char brenk_asset_##name[];                                                               \
     extern "C" const unsigned char brenk_asset_##name##_end[];
 #include "asset_list.inc"
 #undef BRENK_ASSET

@@ -80,7 +80,6 @@ void body_step_horizontal(const Level &level, Player &p, float dt) {
     p.vel_x = toward_zero(p.vel_x, HORIZONTAL_FRICTION * dt);
 }
 
-
 // raylib's point-in-triangle test is barycentric: alpha = n_a / den,
 // beta = n_b / den and gamma = (1 - alpha) - beta, with n_a, n_b and den the
 // very products and sums below (float addition and multiplication commute
@@ -192,7 +191,7 @@ bool spike_touches_body(const Spike &spike, Vector2 pos) {
     if (box_certainly_outside(sides, x - 32.0f, x + 32.0f, y - 32.0f, y + 32.0f)) return false;
     // The rim points and four points inside the circle at 16 * sqrt(2) from the centre.
     const Vector2 samples[9] = {
-        {x + 32.0f, y}, {x - 32.0f, y}, {x, y + 32.0f}, {x, y - 32.0f},         {x + 16.0f, y + 16.0f},
+        {x + 32.0f, y},         {x - 32.0f, y},         {x, y + 32.0f},         {x, y - 32.0f}, {x + 16.0f, y + 16.0f},
         {x - 16.0f, y - 16.0f}, {x + 16.0f, y - 16.0f}, {x - 16.0f, y + 16.0f}, {x, y},
     };
     bool touches = false;

@@ -15,37 +15,37 @@ struct Game;
 // Movement constants: the feel of the game, in one place
 //----------------------------------------------------------------------------------
 
-constexpr float BODY_RADIUS = 32.0f;           // world units, collision
-constexpr float HAND_RADIUS = 24.0f;           // world units, collision
-constexpr float GRAVITY = 7500.0f;             // units/s^2
-constexpr float VERTICAL_DRAG = 160.0f;        // units/s^2
-constexpr float HORIZONTAL_FRICTION = 240.0f;  // units/s^2
-constexpr float AIM_PULL_THRESHOLD = 170.0f;   // units from the body
-constexpr float AIM_PULL_RATE = 2.0f;          // fraction of the offset per second
-constexpr float HAND_DEAD_ZONE = 1.0f;         // units
-constexpr float HAND_FOLLOW_RATE = 10.0f;      // fraction of the distance per second
-constexpr float DEAD_HAND_FALL_SPEED = 50.0f;  // units/s
-constexpr float ARM_LENGTH = 120.0f;           // units, the hand's leash
-constexpr float HAND_SNAP_DISTANCE = 240.0f;   // units
-constexpr float PUSH_GAIN = 15.0f;             // velocity per unit of hand or mouse motion
+constexpr float BODY_RADIUS = 32.0f;          // world units, collision
+constexpr float HAND_RADIUS = 24.0f;          // world units, collision
+constexpr float GRAVITY = 7500.0f;            // units/s^2
+constexpr float VERTICAL_DRAG = 160.0f;       // units/s^2
+constexpr float HORIZONTAL_FRICTION = 240.0f; // units/s^2
+constexpr float AIM_PULL_THRESHOLD = 170.0f;  // units from the body
+constexpr float AIM_PULL_RATE = 2.0f;         // fraction of the offset per second
+constexpr float HAND_DEAD_ZONE = 1.0f;        // units
+constexpr float HAND_FOLLOW_RATE = 10.0f;     // fraction of the distance per second
+constexpr float DEAD_HAND_FALL_SPEED = 50.0f; // units/s
+constexpr float ARM_LENGTH = 120.0f;          // units, the hand's leash
+constexpr float HAND_SNAP_DISTANCE = 240.0f;  // units
+constexpr float PUSH_GAIN = 15.0f;            // velocity per unit of hand or mouse motion
 constexpr float VERTICAL_PUSH_DIVISOR = 3.0f;
 constexpr float SIDE_MOUSE_PUSH_FACTOR = 0.5f;
-constexpr float BODY_STEP_BACK = 1.0f;         // units
-constexpr float HAND_STEP_BACK = 0.1f;         // units
+constexpr float BODY_STEP_BACK = 1.0f; // units
+constexpr float HAND_STEP_BACK = 0.1f; // units
 
 //----------------------------------------------------------------------------------
 // Types
 //----------------------------------------------------------------------------------
 
 struct Player {
-    Vector2 pos{960, 540};          // body centre
-    float vel_x = 0;                // units/s; positive moves toward smaller x
-    float vel_y = 0;                // units/s; positive moves up (smaller y)
-    Vector2 hand{960, 540};         // hand centre
-    Vector2 aim_offset{960, 540};   // aim point relative to the body
-    Vector2 aim{960, 540};          // aim point in the world
-    bool hand_landed = false;       // the hand came down onto a collider last update
-    bool prev_ceiling = false;      // contact kinds of the previous update
+    Vector2 pos{960, 540};        // body centre
+    float vel_x = 0;              // units/s; positive moves toward smaller x
+    float vel_y = 0;              // units/s; positive moves up (smaller y)
+    Vector2 hand{960, 540};       // hand centre
+    Vector2 aim_offset{960, 540}; // aim point relative to the body
+    Vector2 aim{960, 540};        // aim point in the world
+    bool hand_landed = false;     // the hand came down onto a collider last update
+    bool prev_ceiling = false;    // contact kinds of the previous update
     bool prev_side = false;
     bool dead = false;
     bool finished = false;
@@ -56,7 +56,7 @@ struct RunTimer {
     int64_t run_start = 0; // ns, monotonic clock at reset_run
     int64_t run_time = 0;  // ns, 0 until the run is timed
     bool timer_running = false;
-    int64_t resets = 0;    // reset_run calls so far: tells one run from the next (tools read it)
+    int64_t resets = 0; // reset_run calls so far: tells one run from the next (tools read it)
 };
 
 // The three kinds of contact the hand reports for one update.

@@ -19,11 +19,10 @@ static LevelEntry make_entry(AssetId document, int index, double pass_time) {
 
 const LevelEntry *level_table() {
     static const LevelEntry table[LEVEL_COUNT] = {
-        make_entry(ASSET_LEVEL_0, 0, 5.16),  make_entry(ASSET_LEVEL_1, 1, 6.51),
-        make_entry(ASSET_LEVEL_2, 2, 3.57),  make_entry(ASSET_LEVEL_3, 3, 14.8),
-        make_entry(ASSET_LEVEL_4, 4, 24.6),  make_entry(ASSET_LEVEL_5, 5, 37.3),
-        make_entry(ASSET_LEVEL_6, 6, 48.8),  make_entry(ASSET_LEVEL_7, 7, 22.8),
-        make_entry(ASSET_LEVEL_8, 8, 84.0),  make_entry(ASSET_LEVEL_9, 9, 0),
+        make_entry(ASSET_LEVEL_0, 0, 5.16), make_entry(ASSET_LEVEL_1, 1, 6.51), make_entry(ASSET_LEVEL_2, 2, 3.57),
+        make_entry(ASSET_LEVEL_3, 3, 14.8), make_entry(ASSET_LEVEL_4, 4, 24.6), make_entry(ASSET_LEVEL_5, 5, 37.3),
+        make_entry(ASSET_LEVEL_6, 6, 48.8), make_entry(ASSET_LEVEL_7, 7, 22.8), make_entry(ASSET_LEVEL_8, 8, 84.0),
+        make_entry(ASSET_LEVEL_9, 9, 0),
     };
     return table;
 }
@@ -93,8 +92,7 @@ bool parse_level(std::string_view document, Level &level) {
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto spikes = doc.find("spikes"), lava = doc.find("lava"), colliders = doc.find("colliders"),
          finish = doc.find("finish"), start = doc.find("start");
-    if (spikes == doc.end() || lava == doc.end() || colliders == doc.end() || finish == doc.end() ||
-        start == doc.end())
+    if (spikes == doc.end() || lava == doc.end() || colliders == doc.end() || finish == doc.end() || start == doc.end())
         return false;
     // Built aside and swapped in whole, so a half-read document changes nothing.
     Level next;

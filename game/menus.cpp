@@ -134,9 +134,7 @@ void update_settings_screen(Game &game) {
         save.target_fps = save.target_fps == FPS_LOW ? FPS_HIGH : FPS_LOW;
         plat_set_target_fps(save.target_fps);
     }
-    draw_row_label(fps, save.target_fps == FPS_LOW    ? "FPS: 60"
-                        : save.target_fps == FPS_HIGH ? "FPS: 144"
-                                                      : "FPS: ???");
+    draw_row_label(fps, save.target_fps == FPS_LOW ? "FPS: 60" : save.target_fps == FPS_HIGH ? "FPS: 144" : "FPS: ???");
 
     MenuRow fullscreen = menu_row(game, 2, -22, ROW_COLOUR, MENU_FONT_SIZE);
     if (fullscreen.activated) plat_toggle_borderless_windowed(); // unlike F4, the cursor stays free

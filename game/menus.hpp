@@ -19,7 +19,7 @@ struct Game;
 
 // One row of a menu for one frame.
 struct MenuRow {
-    int y_offset = 0;       // pixels from the window's centre
+    int y_offset = 0; // pixels from the window's centre
     int font_size = 0;
     Color colour{0, 0, 0, 0};
     bool active = false;    // selected and allowed to react: the marker was drawn

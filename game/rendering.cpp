@@ -29,7 +29,7 @@ constexpr Color BACKGROUND_FINAL{0, 209, 255, 255};
 constexpr Color BACKGROUND_DEAD{255, 24, 31, 200};
 constexpr Color BACKGROUND_ALIVE{255, 24, 31, 255};
 
-constexpr float ARM_THICKNESS = 11.0f; // world units
+constexpr float ARM_THICKNESS = 11.0f;    // world units
 constexpr float BODY_DRAW_RADIUS = 34.0f; // two more than the collision radius
 constexpr float HAND_DRAW_RADIUS = 24.0f;
 constexpr float AIM_DOT_RADIUS = 15.0f;

@@ -11,16 +11,16 @@
 
 // The record written to the save file, fields in file order.
 struct Savefile {
-    float mouse_sense = 0.32f; // mouse motion to aim motion
-    int32_t target_fps = 60;   // frame-rate cap
+    float mouse_sense = 0.32f;   // mouse motion to aim motion
+    int32_t target_fps = 60;     // frame-rate cap
     int32_t DO_NOT_CHANGE = 358; // progress code, see progress_codes
-    float volume = 0.06f;      // master volume
+    float volume = 0.06f;        // master volume
 };
 
 // Progress 0 to 10 is stored only as one of these codes, indexed by progress.
 // Codes are compared and copied, never computed.
 constexpr int32_t progress_codes[11] = {358, 78, 83, 94, 790, 469, 827, 506, 3807, 61932, 2519};
-constexpr int32_t FINAL_LEVEL_CODE = progress_codes[9];  // unlock code of "THE END"
+constexpr int32_t FINAL_LEVEL_CODE = progress_codes[9]; // unlock code of "THE END"
 constexpr int32_t GAME_COMPLETE_CODE = progress_codes[10];
 
 constexpr const char *SAVE_FILE_NAME = "brenk_save";

@@ -42,7 +42,7 @@ struct Game {
     // The run
     Player player;
     RunTimer timer;
-    LevelEntry current_level;    // all zero until a level is started
+    LevelEntry current_level; // all zero until a level is started
     Level loaded_level;
     Savefile save;
 

@@ -12,8 +12,8 @@
 #include "platform_files.hpp"
 
 const char *const button_names[BUTTON_COUNT] = {
-    "F1", "F4", "F9", "ESCAPE", "R", "ENTER", "SPACE", "UP", "DOWN", "LEFT", "RIGHT",
-    "MOUSE_LEFT", "MOUSE_RIGHT", "MOUSE_MIDDLE",
+    "F1", "F4",   "F9",   "ESCAPE", "R",          "ENTER",       "SPACE",
+    "UP", "DOWN", "LEFT", "RIGHT",  "MOUSE_LEFT", "MOUSE_RIGHT", "MOUSE_MIDDLE",
 };
 
 ReadResult read_file_at(const std::string &path, std::string &text) {
@@ -66,7 +66,8 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     bool ok;
     if (replace_fail_after_bytes >= 0) {
         // A write that breaks off partway, as a full disk would.
-        size_t part = static_cast<size_t>(replace_fail_after_bytes) < size ? static_cast<size_t>(replace_fail_after_bytes) : size;
+        size_t part =
+            static_cast<size_t>(replace_fail_after_bytes) < size ? static_cast<size_t>(replace_fail_after_bytes) : size;
         write_all(fd, bytes, part);
         replace_fail_after_bytes = -1;
         ok = false;

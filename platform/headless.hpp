@@ -14,18 +14,32 @@
 namespace headless {
 
 enum class DrawKind {
-    begin_drawing, end_drawing, clear, rectangle, triangle, circle, line, text, fps,
-    begin_mode_2d, end_mode_2d, begin_texture, end_texture, texture_v, texture_pro,
-    begin_shader, end_shader,
+    begin_drawing,
+    end_drawing,
+    clear,
+    rectangle,
+    triangle,
+    circle,
+    line,
+    text,
+    fps,
+    begin_mode_2d,
+    end_mode_2d,
+    begin_texture,
+    end_texture,
+    texture_v,
+    texture_pro,
+    begin_shader,
+    end_shader,
 };
 
 // One recorded call. `target` is the render target drawn into, or -1 for the window.
 struct DrawCall {
     DrawKind kind = DrawKind::clear;
     int target = -1;
-    float v[12] = {};  // the call's numbers in argument order (rectangles as x, y, w, h)
+    float v[12] = {}; // the call's numbers in argument order (rectangles as x, y, w, h)
     Color color{0, 0, 0, 0};
-    std::string text;  // DrawText's text
+    std::string text;           // DrawText's text
     int x = 0, y = 0, size = 0; // DrawText's position and size; the target id for textures
 };
 
@@ -33,8 +47,8 @@ struct SoundState {
     int64_t length_ns = 0;  // the clip's duration
     int64_t started_ns = 0; // when it was last started
     bool stopped = true;
-    int plays = 0;          // PlaySound calls so far
-    int stops = 0;          // StopSound calls so far
+    int plays = 0; // PlaySound calls so far
+    int stops = 0; // StopSound calls so far
 };
 
 // Everything back to a fresh machine: no window, clock 0, 1280 x 720, nothing recorded.
@@ -44,8 +58,8 @@ void reset();
 void next_frame(const Input &input, float dt);
 
 void set_window_size(int width, int height);
-void request_close(bool close);           // WindowShouldClose answers this
-void set_shader_valid(bool valid);        // what IsShaderValid answers
+void request_close(bool close);            // WindowShouldClose answers this
+void set_shader_valid(bool valid);         // what IsShaderValid answers
 void set_save_dir(const std::string &dir); // where "brenk_save" lives
 void set_recording(bool on);
 void advance_clock_ns(int64_t ns);
@@ -54,7 +68,7 @@ const std::vector<DrawCall> &draw_calls();
 void clear_draw_calls();
 const std::vector<std::string> &printed_lines();
 void clear_printed_lines();
-void set_echo(bool on);                   // also print the lines to standard output
+void set_echo(bool on); // also print the lines to standard output
 
 int64_t now_ns();
 const SoundState &sound(SoundHandle handle);
@@ -65,6 +79,6 @@ bool cursor_disabled();
 std::string window_title();
 bool window_open();
 bool borderless();
-int fps_draws();                          // DrawFPS calls so far
+int fps_draws(); // DrawFPS calls so far
 
 } // namespace headless

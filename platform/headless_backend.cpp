@@ -200,8 +200,8 @@ void plat_draw_target_v(TargetHandle target, Vector2 p, Color tint) {
     record(std::move(call));
 }
 void plat_draw_target_pro(TargetHandle target, Rectangle s, Rectangle d, Vector2 o, float rotation, Color tint) {
-    headless::DrawCall call =
-        call_of(DrawKind::texture_pro, {s.x, s.y, s.width, s.height, d.x, d.y, d.width, d.height, o.x, o.y, rotation}, tint);
+    headless::DrawCall call = call_of(
+        DrawKind::texture_pro, {s.x, s.y, s.width, s.height, d.x, d.y, d.width, d.height, o.x, o.y, rotation}, tint);
     call.size = target.id;
     record(std::move(call));
 }
@@ -231,11 +231,12 @@ void plat_stop_sound(SoundHandle sound) {
 bool plat_is_sound_playing(SoundHandle sound) { return headless::sound_playing(sound); }
 void plat_set_master_volume(float volume) { state.volume = volume; }
 
-ReadResult plat_read_file(const char *name, std::string &text) { return read_file_at(state.save_dir + "/" + name, text); }
+ReadResult plat_read_file(const char *name, std::string &text) {
+    return read_file_at(state.save_dir + "/" + name, text);
+}
 bool plat_replace_file(const char *name, const char *bytes, size_t size) {
     return replace_file_at(state.save_dir + "/" + name, bytes, size);
 }
-
 
 void plat_print_line(const char *line) {
     state.lines.push_back(line);

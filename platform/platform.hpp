@@ -85,9 +85,9 @@ void plat_disable_cursor();
 void plat_enable_cursor();
 int plat_screen_width();
 int plat_screen_height();
-float plat_frame_time();     // seconds the last frame took, as raylib reports it
-int64_t plat_now_ns();       // monotonic clock in nanoseconds
-Input plat_read_input();     // this frame's input
+float plat_frame_time(); // seconds the last frame took, as raylib reports it
+int64_t plat_now_ns();   // monotonic clock in nanoseconds
+Input plat_read_input(); // this frame's input
 
 //----------------------------------------------------------------------------------
 // Drawing
@@ -109,8 +109,8 @@ TargetHandle plat_load_render_target(int width, int height);
 void plat_begin_texture_mode(TargetHandle target);
 void plat_end_texture_mode();
 void plat_draw_target_v(TargetHandle target, Vector2 position, Color tint);
-void plat_draw_target_pro(TargetHandle target, Rectangle source, Rectangle dest, Vector2 origin,
-                          float rotation, Color tint);
+void plat_draw_target_pro(TargetHandle target, Rectangle source, Rectangle dest, Vector2 origin, float rotation,
+                          Color tint);
 
 // A fragment shader over raylib's default vertex shader.
 ShaderHandle plat_load_fragment_shader(const char *fragment_source);

@@ -14,8 +14,19 @@ std::vector<RenderTexture2D> targets;
 std::vector<Shader> shaders;
 
 const int button_keys[BUTTON_COUNT] = {
-    KEY_F1, KEY_F4, KEY_F9, KEY_ESCAPE, KEY_R, KEY_ENTER, KEY_SPACE,
-    KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT, -MOUSE_BUTTON_LEFT - 1, -MOUSE_BUTTON_RIGHT - 1,
+    KEY_F1,
+    KEY_F4,
+    KEY_F9,
+    KEY_ESCAPE,
+    KEY_R,
+    KEY_ENTER,
+    KEY_SPACE,
+    KEY_UP,
+    KEY_DOWN,
+    KEY_LEFT,
+    KEY_RIGHT,
+    -MOUSE_BUTTON_LEFT - 1,
+    -MOUSE_BUTTON_RIGHT - 1,
     -MOUSE_BUTTON_MIDDLE - 1,
 };
 } // namespace

@@ -13,7 +13,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // Topology-preserving state-variable filter (band-pass and high-pass outputs).
 class Svf {
-public:
+  public:
     Svf(double hz, double q, int sr) {
         const double g = std::tan(kPi * std::min(hz, 0.45 * sr) / sr);
         k_ = 1.0 / q;
@@ -21,7 +21,7 @@ public:
         a2_ = g * a1_;
         a3_ = g * a2_;
     }
-    void tick(double x, double& low, double& band, double& high) {
+    void tick(double x, double &low, double &band, double &high) {
         const double v3 = x - ic2_;
         const double v1 = a1_ * ic1_ + a2_ * v3;
         const double v2 = ic2_ + a2_ * ic1_ + a3_ * v3;
@@ -42,7 +42,7 @@ public:
         return h;
     }
 
-private:
+  private:
     double k_, a1_, a2_, a3_;
     double ic1_ = 0.0, ic2_ = 0.0;
 };
@@ -51,17 +51,17 @@ double fadeOut(double t, double total, double len) {
     const double left = total - t;
     if (left >= len) return 1.0;
     if (left <= 0.0) return 0.0;
-    const double x = left / len;  // 1 -> 0, raised cosine
+    const double x = left / len; // 1 -> 0, raised cosine
     return 0.5 - 0.5 * std::cos(kPi * x);
 }
 
-void scaleToPeak(std::vector<double>& x, double peakDb) {
+void scaleToPeak(std::vector<double> &x, double peakDb) {
     const double p = peakAbs(x);
     const double g = dbToGain(peakDb) / p;
-    for (double& v : x) v *= g;
+    for (double &v : x) v *= g;
 }
 
-void removeMean(std::vector<double>& x, double total, int sr) {
+void removeMean(std::vector<double> &x, double total, int sr) {
     // Subtract the mean under a window that is zero at both ends, so the
     // clip keeps its zero start and end while its DC goes to ~0.
     double mean = 0.0;
@@ -79,7 +79,7 @@ void removeMean(std::vector<double>& x, double total, int sr) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] -= k * w[i];
 }
 
-}  // namespace
+} // namespace
 
 // A soft, rounded "tup": a short sine body tuned near F3 that drops slightly
 // in pitch, a faint woody overtone and a breath of filtered noise for the
@@ -120,9 +120,14 @@ Clip makeSpikeSound() {
     std::vector<double> x(n);
     Rng rng(0x5B1CE);
     Svf hiss(4200.0, 1.3, sr);
-    struct Partial { double hz, amp, tau; };
-    const Partial parts[] = {{1245.0, 1.0, 0.040}, {1762.0, 0.85, 0.032}, {2637.0, 0.5, 0.022},
-                             {3720.0, 0.35, 0.014}, {5270.0, 0.18, 0.009}};
+    struct Partial {
+        double hz, amp, tau;
+    };
+    const Partial parts[] = {{1245.0, 1.0, 0.040},
+                             {1762.0, 0.85, 0.032},
+                             {2637.0, 0.5, 0.022},
+                             {3720.0, 0.35, 0.014},
+                             {5270.0, 0.18, 0.009}};
     double ph[5] = {0, 0, 0, 0, 0};
     double zing = 0.0, thump = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -160,7 +165,7 @@ Clip makeLavaSound() {
     // Rumble: double low-passed noise, swelling twice per loop.
     {
         std::vector<double> noise(n);
-        for (double& v : noise) v = rng.bi();
+        for (double &v : noise) v = rng.bi();
         const double a = std::exp(-kTwoPi * 110.0 / sr);
         double s1 = 0.0, s2 = 0.0;
         for (int pass = 0; pass < 2; ++pass) {
@@ -178,7 +183,7 @@ Clip makeLavaSound() {
     // Hiss: high-passed noise with a slow wobble, three swells per loop.
     {
         std::vector<double> noise(n);
-        for (double& v : noise) v = rng.bi();
+        for (double &v : noise) v = rng.bi();
         Svf hp(3500.0, 0.7, sr);
         for (int pass = 0; pass < 2; ++pass) {
             for (std::size_t i = 0; i < n; ++i) {
@@ -246,4 +251,4 @@ Clip makeLavaSound() {
     return {sr, 1, 16, std::move(mix.dry)};
 }
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

@@ -20,8 +20,8 @@ namespace {
 using brenk::snd::Clip;
 
 class Bytes {
-public:
-    void tag(const char* four) { out.insert(out.end(), four, four + 4); }
+  public:
+    void tag(const char *four) { out.insert(out.end(), four, four + 4); }
     void u16(std::uint32_t v) {
         out.push_back(static_cast<char>(v & 0xFF));
         out.push_back(static_cast<char>((v >> 8) & 0xFF));
@@ -33,11 +33,11 @@ public:
     std::vector<char> out;
 };
 
-void fmtChunk(Bytes& b, const Clip& c) {
+void fmtChunk(Bytes &b, const Clip &c) {
     const auto blockAlign = static_cast<std::uint32_t>(c.channels * c.bits / 8);
     b.tag("fmt ");
     b.u32(16);
-    b.u16(1);  // PCM
+    b.u16(1); // PCM
     b.u16(static_cast<std::uint32_t>(c.channels));
     b.u32(static_cast<std::uint32_t>(c.sampleRate));
     b.u32(static_cast<std::uint32_t>(c.sampleRate) * blockAlign);
@@ -45,7 +45,7 @@ void fmtChunk(Bytes& b, const Clip& c) {
     b.u16(static_cast<std::uint32_t>(c.bits));
 }
 
-std::vector<char> pcm16(const Clip& c) {
+std::vector<char> pcm16(const Clip &c) {
     Bytes b;
     for (double v : c.samples) {
         const long s = std::clamp(std::lround(v * 32767.0), -32768L, 32767L);
@@ -56,7 +56,7 @@ std::vector<char> pcm16(const Clip& c) {
 
 // Unsigned 8-bit with triangular (TPDF) dither of +-1 step. Exact digital
 // silence stays exactly 128 so the very end is quiet.
-std::vector<char> pcm8(const Clip& c) {
+std::vector<char> pcm8(const Clip &c) {
     brenk::snd::Rng rng(0xD17E8);
     std::vector<char> out;
     out.reserve(c.samples.size());
@@ -70,7 +70,7 @@ std::vector<char> pcm8(const Clip& c) {
 }
 
 // Canonical 44-byte header and the data chunk.
-std::vector<char> wavPlain(const Clip& c) {
+std::vector<char> wavPlain(const Clip &c) {
     const std::vector<char> data = pcm16(c);
     Bytes b;
     b.tag("RIFF");
@@ -85,11 +85,11 @@ std::vector<char> wavPlain(const Clip& c) {
 
 // The ending carries an INFO list naming its maker between "fmt " and
 // "data", and 1,024 bytes of zero padding after the RIFF chunk.
-constexpr char kSoftware[] = "brenk-soundgen, Brenk's music";  // 29 characters + NUL
+constexpr char kSoftware[] = "brenk-soundgen, Brenk's music"; // 29 characters + NUL
 static_assert(sizeof(kSoftware) == 30, "ISFT text must stay 30 bytes with its NUL");
 constexpr std::size_t kTrailingBytes = 1024;
 
-std::vector<char> wavEnding(const Clip& c) {
+std::vector<char> wavEnding(const Clip &c) {
     const std::vector<char> data = pcm8(c);
     Bytes list;
     list.tag("INFO");
@@ -111,15 +111,15 @@ std::vector<char> wavEnding(const Clip& c) {
     return std::move(b.out);
 }
 
-bool writeFile(const std::filesystem::path& path, const std::vector<char>& bytes) {
+bool writeFile(const std::filesystem::path &path, const std::vector<char> &bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::cerr << "usage: brenk-soundgen OUTDIR\n";
         return 2;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     struct Job {
-        const char* name;
+        const char *name;
         Clip (*make)();
         bool ending;
     };
@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         {"ending_music.wav", brenk::snd::makeEndingMusic, true},
     };
     try {
-        for (const Job& j : jobs) {
+        for (const Job &j : jobs) {
             const Clip c = j.make();
             const std::vector<char> bytes = j.ending ? wavEnding(c) : wavPlain(c);
             if (!writeFile(dir / j.name, bytes)) {
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
                 return 1;
             }
         }
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
         std::cerr << "brenk-soundgen: " << e.what() << "\n";
         return 1;
     }

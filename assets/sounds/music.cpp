@@ -14,10 +14,10 @@
 namespace brenk::snd {
 namespace {
 
-constexpr const char* kM1 = "F4:1 A4:1 C5:1 F5:2 E5:1 D5:1 C5:1";
-constexpr const char* kM2 = "B4:1 C5:2 A4:1 F4:2 r:2";
-constexpr const char* kM3 = "G4:1 Bb4:1 D5:1 G5:2 F5:1 E5:1 D5:1";
-constexpr const char* kM4 = "E5:1 G5:2 C5:1 Bb4:1 A4:1 G4:2";
+constexpr const char *kM1 = "F4:1 A4:1 C5:1 F5:2 E5:1 D5:1 C5:1";
+constexpr const char *kM2 = "B4:1 C5:2 A4:1 F4:2 r:2";
+constexpr const char *kM3 = "G4:1 Bb4:1 D5:1 G5:2 F5:1 E5:1 D5:1";
+constexpr const char *kM4 = "E5:1 G5:2 C5:1 Bb4:1 A4:1 G4:2";
 
 struct ChordAt {
     double beat;
@@ -26,10 +26,10 @@ struct ChordAt {
 };
 
 // One entry per bar; "Bb,C" splits a bar evenly.
-std::vector<ChordAt> chart(double startBeat, double beatsPerBar, const std::vector<std::string>& bars) {
+std::vector<ChordAt> chart(double startBeat, double beatsPerBar, const std::vector<std::string> &bars) {
     std::vector<ChordAt> out;
     double b = startBeat;
-    for (const std::string& bar : bars) {
+    for (const std::string &bar : bars) {
         std::vector<std::string> parts;
         std::size_t s = 0;
         while (true) {
@@ -39,7 +39,7 @@ std::vector<ChordAt> chart(double startBeat, double beatsPerBar, const std::vect
             s = c + 1;
         }
         const double len = beatsPerBar / static_cast<double>(parts.size());
-        for (const std::string& p : parts) {
+        for (const std::string &p : parts) {
             out.push_back({b, len, p});
             b += len;
         }
@@ -47,8 +47,7 @@ std::vector<ChordAt> chart(double startBeat, double beatsPerBar, const std::vect
     return out;
 }
 
-void padChart(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, double pan, double send,
-              double attack) {
+void padChart(Score &sc, const std::vector<ChordAt> &ch, int low, double vel, double pan, double send, double attack) {
     for (std::size_t i = 0; i < ch.size();) {
         std::size_t j = i + 1;
         double len = ch[i].len;
@@ -59,8 +58,8 @@ void padChart(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, do
 }
 
 // Root, fifth, and a little octave hop before the next chord.
-void bassBounce(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, double pan) {
-    for (const ChordAt& c : ch) {
+void bassBounce(Score &sc, const std::vector<ChordAt> &ch, int low, double vel, double pan) {
+    for (const ChordAt &c : ch) {
         const int r = chordRoot(c.name, low);
         sc.add(Inst::Bass, c.beat, 0.8, r, vel, pan, 0.05);
         if (c.len >= 4.0) {
@@ -72,8 +71,8 @@ void bassBounce(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, 
     }
 }
 
-void bassHeld(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, double pan, double split) {
-    for (const ChordAt& c : ch) {
+void bassHeld(Score &sc, const std::vector<ChordAt> &ch, int low, double vel, double pan, double split) {
+    for (const ChordAt &c : ch) {
         const int r = chordRoot(c.name, low);
         if (split > 0.0 && c.len > split) {
             sc.add(Inst::Bass, c.beat, split * 0.95, r, vel, pan, 0.08);
@@ -85,8 +84,8 @@ void bassHeld(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, do
 }
 
 // Short mallet chords on the off-beats.
-void offbeatComp(Score& sc, const std::vector<ChordAt>& ch, int low, double vel, double pan) {
-    for (const ChordAt& c : ch) {
+void offbeatComp(Score &sc, const std::vector<ChordAt> &ch, int low, double vel, double pan) {
+    for (const ChordAt &c : ch) {
         std::vector<int> tones = chordTones(c.name, low);
         if (tones.size() > 3) tones.erase(tones.begin());
         for (double b = 0.5; b < c.len; b += 1.0) {
@@ -96,10 +95,10 @@ void offbeatComp(Score& sc, const std::vector<ChordAt>& ch, int low, double vel,
 }
 
 // Broken chords; pattern indexes the chord tones (index past the end climbs an octave).
-void arp(Score& sc, const std::vector<ChordAt>& ch, int low, const std::vector<int>& pattern, double step,
-         double vel, double panA, double panB, double ring, double send = 0.3) {
+void arp(Score &sc, const std::vector<ChordAt> &ch, int low, const std::vector<int> &pattern, double step, double vel,
+         double panA, double panB, double ring, double send = 0.3) {
     std::size_t k = 0;
-    for (const ChordAt& c : ch) {
+    for (const ChordAt &c : ch) {
         const std::vector<int> tones = chordTones(c.name, low);
         for (double b = 0.0; b < c.len - 1e-9; b += step, ++k) {
             const int idx = pattern[k % pattern.size()];
@@ -111,28 +110,28 @@ void arp(Score& sc, const std::vector<ChordAt>& ch, int low, const std::vector<i
 }
 
 // Drum lane: one character per step, X x o - for loud to soft, '.' silent.
-void drums(Score& sc, Inst inst, double startBeat, int bars, double beatsPerBar, const std::string& pat,
-           double vel, double pan, double midi) {
+void drums(Score &sc, Inst inst, double startBeat, int bars, double beatsPerBar, const std::string &pat, double vel,
+           double pan, double midi) {
     const double step = beatsPerBar / static_cast<double>(pat.size());
     for (int bar = 0; bar < bars; ++bar) {
         for (std::size_t i = 0; i < pat.size(); ++i) {
             double v = 0.0;
             switch (pat[i]) {
-                case 'X': v = 1.0; break;
-                case 'x': v = 0.8; break;
-                case 'o': v = 0.6; break;
-                case '-': v = 0.4; break;
-                default: break;
+            case 'X': v = 1.0; break;
+            case 'x': v = 0.8; break;
+            case 'o': v = 0.6; break;
+            case '-': v = 0.4; break;
+            default: break;
             }
             if (v > 0.0) {
-                sc.add(inst, startBeat + bar * beatsPerBar + static_cast<double>(i) * step, step, midi, vel * v,
-                       pan, 0.1);
+                sc.add(inst, startBeat + bar * beatsPerBar + static_cast<double>(i) * step, step, midi, vel * v, pan,
+                       0.1);
             }
         }
     }
 }
 
-Clip finish(Mix& mix, double wet, double room, double targetDb, int bits, double fadeSeconds = 0.0) {
+Clip finish(Mix &mix, double wet, double room, double targetDb, int bits, double fadeSeconds = 0.0) {
     addReverb(mix, wet, room, 0.35);
     highpass(mix.dry, mix.channels, mix.sr, 22.0, mix.cyclic);
     // A closing fade to exact silence (the loops need none).
@@ -148,7 +147,7 @@ Clip finish(Mix& mix, double wet, double room, double targetDb, int bits, double
     return {mix.sr, mix.channels, bits, std::move(mix.dry)};
 }
 
-}  // namespace
+} // namespace
 
 // ------------------------------------------------------------------ title
 // Four bars of 4/4 at ~101 BPM, lightly swung, so the loop is exactly
@@ -257,7 +256,7 @@ Style st(double vel, double pan, double send = 0.25, double param = 0.0, double 
 
 // The motif's head (F A C F' E D C) on any degree of a major scale, answered
 // by its tail (a chromatic lower neighbour, then down the triad).
-void headCall(Score& sc, double beat, int tonic, int k, double vel, double pan, bool answerToo, double answerPan) {
+void headCall(Score &sc, double beat, int tonic, int k, double vel, double pan, bool answerToo, double answerPan) {
     const int degs[] = {0, 2, 4, 7, 6, 5, 4};
     const double lens[] = {0.5, 0.5, 0.5, 1.0, 0.5, 0.5, 0.5};
     double b = beat;
@@ -274,7 +273,7 @@ void headCall(Score& sc, double beat, int tonic, int k, double vel, double pan, 
     sc.add(Inst::Mallet, b + 2.0, 1.0, degreePitch(tonic, k), vel, answerPan, 0.25, 0.9);
 }
 
-void pedal(Score& sc, double beat, int bars, int midi, double vel0, double vel1) {
+void pedal(Score &sc, double beat, int bars, int midi, double vel0, double vel1) {
     const int steps = bars * 8;
     for (int i = 0; i < steps; ++i) {
         const double v = vel0 + (vel1 - vel0) * i / steps;
@@ -282,7 +281,7 @@ void pedal(Score& sc, double beat, int bars, int midi, double vel0, double vel1)
     }
 }
 
-}  // namespace
+} // namespace
 
 Clip makeEndingMusic() {
     const int sr = 16000;
@@ -293,8 +292,8 @@ Clip makeEndingMusic() {
 
     // ---- opening, bars 0-11
     padChart(sc, chart(B(0), 4, {"Fmaj7", "Fmaj7"}), 53, 0.34, 0.0, 0.5, 5.0);
-    padChart(sc, chart(B(2), 4, {"Dm7", "Dm7", "Bbmaj7", "Bbmaj7", "Gm7", "C7sus4", "Fmaj7", "Dm7", "Bbmaj7", "C7"}), 53,
-             0.32, 0.0, 0.5, 0.6);
+    padChart(sc, chart(B(2), 4, {"Dm7", "Dm7", "Bbmaj7", "Bbmaj7", "Gm7", "C7sus4", "Fmaj7", "Dm7", "Bbmaj7", "C7"}),
+             53, 0.32, 0.0, 0.5, 0.6);
     arp(sc, chart(B(0), 4, {"Fmaj7", "Fmaj7", "Dm7", "Dm7"}), 72, {0, 2, 1, 3}, 1.0, 0.24, -0.65, 0.65, 1.4, 0.45);
     sc.line(Inst::Flute, B(4), "F4:2 A4:2 C5:2 F5:2 | E5:4 D5:2 C5:2", st(0.5, -0.5, 0.4));
     sc.line(Inst::Mallet, B(6), "G4:2 Bb4:2 D5:2 G5:2 | F5:4 C5:4", st(0.5, 0.5, 0.4, 1.3));
@@ -315,7 +314,7 @@ Clip makeEndingMusic() {
     const auto chB1 = chart(B(12), 4, {"F", "Dm", "Gm7", "C7", "F", "Dm", "Gm7", "C7"});
     const auto chB2 = chart(B(20), 4, {"Dm", "Dm", "Em7b5", "A7"});
     const auto chB3 = chart(B(24), 4, {"Bbmaj7", "C7", "Am7", "Bb,C"});
-    for (const auto* c : {&chB1, &chB2, &chB3}) {
+    for (const auto *c : {&chB1, &chB2, &chB3}) {
         padChart(sc, *c, 53, 0.2, 0.0, 0.35, 0.3);
         bassBounce(sc, *c, 41, 0.6, 0.0);
     }
@@ -331,9 +330,8 @@ Clip makeEndingMusic() {
     sc.line(Inst::Lead, B(18), kM3, st(0.85, -0.55, 0.22, 1.6, 0.8));
     sc.line(Inst::Mallet, B(19), kM4, st(0.85, 0.55, 0.25, 0.9));
     sc.line(Inst::Flute, B(16), "A5:8 | F5:8 | Bb5:8 | G5:4 E5:4", st(0.3, 0.0, 0.35));
-    const char* minor =
-        "D4:1 F4:1 A4:1 D5:2 C5:1 Bb4:1 A4:1 | G#4:1 A4:2 F4:1 D4:2 r:2 | "
-        "E4:1 G4:1 Bb4:1 E5:2 D5:1 C5:1 Bb4:1 | C#5:1 E5:2 A4:1 G4:1 F4:1 E4:2";
+    const char *minor = "D4:1 F4:1 A4:1 D5:2 C5:1 Bb4:1 A4:1 | G#4:1 A4:2 F4:1 D4:2 r:2 | "
+                        "E4:1 G4:1 Bb4:1 E5:2 D5:1 C5:1 Bb4:1 | C#5:1 E5:2 A4:1 G4:1 F4:1 E4:2";
     sc.line(Inst::Lead, B(20), minor, st(0.85, -0.2, 0.22, 1.6, 0.8));
     sc.line(Inst::Mallet, B(20), minor, st(0.4, 0.45, 0.25, 0.7, 0.9, 12));
     sc.line(Inst::Lead, B(24), "Bb4:1 D5:1 F5:1 Bb5:2 A5:1 G5:1 F5:1", st(0.85, -0.5, 0.22, 1.6, 0.8));
@@ -378,7 +376,7 @@ Clip makeEndingMusic() {
     sc.line(Inst::Flute, B(40), "C6:8 | A5:8 | F5:8 | E5:4 G5:4", st(0.32, 0.0, 0.35));
 
     // ---- build, bars 44-67
-    const char* fChords[] = {"F", "Gm", "Am", "Bb", "C", "Dm"};
+    const char *fChords[] = {"F", "Gm", "Am", "Bb", "C", "Dm"};
     for (int k = 0; k < 6; ++k) {
         const int bar = 44 + 2 * k;
         padChart(sc, chart(B(bar), 4, {fChords[k], fChords[k]}), 57, 0.2 + 0.02 * k, 0.0, 0.35, 0.3);
@@ -393,7 +391,7 @@ Clip makeEndingMusic() {
     drums(sc, Inst::Pat, B(52), 4, 4.0, "..x...x.", 0.42, 0.15, 0.0);
     drums(sc, Inst::Shaker, B(52), 4, 4.0, "-o-o-o-o-o-o-o-o", 0.28, -0.3, 0.0);
 
-    const char* gChords[] = {"G", "Am", "Bm", "C", "D"};
+    const char *gChords[] = {"G", "Am", "Bm", "C", "D"};
     for (int k = 0; k < 5; ++k) {
         const int bar = 56 + 2 * k;
         padChart(sc, chart(B(bar), 4, {gChords[k], gChords[k]}), 55, 0.26 + 0.02 * k, 0.0, 0.35, 0.3);
@@ -419,7 +417,7 @@ Clip makeEndingMusic() {
     const auto chE4 = chart(B(84), 4, {"G", "C", "G", "D7"});
     const auto chE5 = chart(B(88), 4, {"G", "Em", "Am7", "D7"});
     const auto chE6 = chart(B(92), 4, {"G", "G7", "C7", "C7"});
-    for (const auto* c : {&chE1, &chE2, &chE3, &chE4, &chE5}) {
+    for (const auto *c : {&chE1, &chE2, &chE3, &chE4, &chE5}) {
         padChart(sc, *c, 55, 0.22, 0.0, 0.35, 0.3);
         bassBounce(sc, *c, 43, 0.62, 0.0);
     }
@@ -443,10 +441,10 @@ Clip makeEndingMusic() {
             "G4:1 B4:1 D5:1 G5:2 F#5:1 E5:1 D5:1 | C#5:1 D5:2 B4:1 F#4:2 A4:2 | "
             "C5:1 E5:1 G5:1 C6:2 B5:1 A5:1 G5:1 | F#5:1 A5:2 D5:1 C5:1 B4:1 A4:2",
             st(0.9, 0.0, 0.22, 1.6, 0.8));
-    const char* calls[] = {"E4:1 G4:1 B4:1 E5:1", "A4:1 C5:1 E5:1 A5:1", "D5:1 F#5:1 A5:1 C6:1", "G5:2 D5:1 B4:1",
+    const char *calls[] = {"E4:1 G4:1 B4:1 E5:1", "A4:1 C5:1 E5:1 A5:1", "D5:1 F#5:1 A5:1 C6:1", "G5:2 D5:1 B4:1",
                            "E5:2 B4:1 G4:1",      "C5:1 E5:1 G5:1 C6:1", "A4:1 C5:1 E5:1 G5:1",  "B5:2 G5:2"};
-    const char* answers[] = {"D5:1 B4:1 G4:2",   "G5:1 E5:1 C5:2",      "B5:1 A5:1 F#5:2", "A4:1 B4:1 D5:1 G5:1",
-                             "A4:1 B4:1 E5:2",   "B5:1 G5:1 E5:2",      "F#5:1 A5:1 C6:1 D6:1", "D5:2 G4:2"};
+    const char *answers[] = {"D5:1 B4:1 G4:2", "G5:1 E5:1 C5:2", "B5:1 A5:1 F#5:2",      "A4:1 B4:1 D5:1 G5:1",
+                             "A4:1 B4:1 E5:2", "B5:1 G5:1 E5:2", "F#5:1 A5:1 C6:1 D6:1", "D5:2 G4:2"};
     for (int i = 0; i < 8; ++i) {
         sc.line(Inst::Lead, B(76 + i), calls[i], st(0.88, -0.65, 0.25, 1.6, 0.8));
         sc.line(Inst::Mallet, B(76 + i) + 2.0, answers[i], st(0.95, 0.65, 0.3, 0.9));
@@ -455,7 +453,8 @@ Clip makeEndingMusic() {
     {
         const int hopA[] = {67, 72, 67, 62};
         const int hopB[] = {71, 76, 74, 66};
-        const char* replies[] = {"G5:1 r:1 D5:1 r:1", "E5:1 r:1 C5:1 r:1", "B4:1 D5:1 G5:1 B5:1", "A5:1 F#5:1 A5:1 C6:1"};
+        const char *replies[] = {"G5:1 r:1 D5:1 r:1", "E5:1 r:1 C5:1 r:1", "B4:1 D5:1 G5:1 B5:1",
+                                 "A5:1 F#5:1 A5:1 C6:1"};
         for (int i = 0; i < 4; ++i) {
             const double side = (i % 2 == 0) ? -1.0 : 1.0;
             sc.add(Inst::Boing, B(84 + i), 0.5, hopA[i], 0.4, -0.7 * side, 0.2);
@@ -498,7 +497,7 @@ Clip makeEndingMusic() {
     padChart(sc, chF2, 53, 0.24, 0.0, 0.5, 0.5);
     bassHeld(sc, chF2, 41, 0.4, 0.0, 0.0);
     {
-        const char* bars[] = {kM1, kM2, kM3, kM4};
+        const char *bars[] = {kM1, kM2, kM3, kM4};
         for (int i = 0; i < 4; ++i) {
             sc.line(Inst::Mallet, B(104 + i), bars[i], st(0.5, (i % 2 == 0) ? -0.6 : 0.6, 0.45, 1.0, 0.9, 12));
         }
@@ -540,4 +539,4 @@ Clip makeEndingMusic() {
     return finish(mix, 0.6, 0.84, -15.5, 8, 9.0);
 }
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

@@ -10,8 +10,8 @@ namespace brenk::snd {
 
 // ---------------------------------------------------------------- time map
 
-TimeMap::TimeMap(std::vector<std::pair<double, double>> tempoPoints,
-                 std::vector<std::pair<double, double>> swingFrom, double lastBeat)
+TimeMap::TimeMap(std::vector<std::pair<double, double>> tempoPoints, std::vector<std::pair<double, double>> swingFrom,
+                 double lastBeat)
     : tempo_(std::move(tempoPoints)), swing_(std::move(swingFrom)) {
     const auto steps = static_cast<std::size_t>(std::ceil((lastBeat + 64.0) / step_)) + 2;
     cumulative_.assign(steps, 0.0);
@@ -25,8 +25,8 @@ double TimeMap::bpmAt(double beat) const {
     if (beat <= tempo_.front().first) return tempo_.front().second;
     for (std::size_t i = 1; i < tempo_.size(); ++i) {
         if (beat < tempo_[i].first) {
-            const auto& a = tempo_[i - 1];
-            const auto& b = tempo_[i];
+            const auto &a = tempo_[i - 1];
+            const auto &b = tempo_[i];
             const double f = (beat - a.first) / (b.first - a.first);
             return a.second + (b.second - a.second) * f;
         }
@@ -36,7 +36,7 @@ double TimeMap::bpmAt(double beat) const {
 
 double TimeMap::swingAt(double beat) const {
     double s = 0.5;
-    for (const auto& p : swing_) {
+    for (const auto &p : swing_) {
         if (beat + 1e-9 >= p.first) s = p.second;
     }
     return s;
@@ -60,7 +60,7 @@ double TimeMap::seconds(double beat) const {
 // ---------------------------------------------------------------- pitches
 
 int noteMidi(std::string_view name) {
-    static constexpr int pcs[] = {9, 11, 0, 2, 4, 5, 7};  // A..G
+    static constexpr int pcs[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
     if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad note");
     int pc = pcs[name[0] - 'A'];
     std::size_t i = 1;
@@ -90,21 +90,32 @@ ParsedChord parseChord(std::string_view name) {
     }
     const std::string_view q = name.substr(i);
     std::vector<int> iv;
-    if (q.empty()) iv = {0, 4, 7};
-    else if (q == "m") iv = {0, 3, 7};
-    else if (q == "7") iv = {0, 4, 7, 10};
-    else if (q == "maj7") iv = {0, 4, 7, 11};
-    else if (q == "m7") iv = {0, 3, 7, 10};
-    else if (q == "m7b5") iv = {0, 3, 6, 10};
-    else if (q == "sus4") iv = {0, 5, 7};
-    else if (q == "7sus4") iv = {0, 5, 7, 10};
-    else if (q == "add9") iv = {0, 4, 7, 14};
-    else if (q == "6") iv = {0, 4, 7, 9};
-    else throw std::runtime_error("bad chord quality");
+    if (q.empty())
+        iv = {0, 4, 7};
+    else if (q == "m")
+        iv = {0, 3, 7};
+    else if (q == "7")
+        iv = {0, 4, 7, 10};
+    else if (q == "maj7")
+        iv = {0, 4, 7, 11};
+    else if (q == "m7")
+        iv = {0, 3, 7, 10};
+    else if (q == "m7b5")
+        iv = {0, 3, 6, 10};
+    else if (q == "sus4")
+        iv = {0, 5, 7};
+    else if (q == "7sus4")
+        iv = {0, 5, 7, 10};
+    else if (q == "add9")
+        iv = {0, 4, 7, 14};
+    else if (q == "6")
+        iv = {0, 4, 7, 9};
+    else
+        throw std::runtime_error("bad chord quality");
     return {((pc % 12) + 12) % 12, iv};
 }
 
-}  // namespace
+} // namespace
 
 int chordRoot(std::string_view name, int low) {
     const ParsedChord c = parseChord(name);
@@ -125,7 +136,7 @@ namespace {
 constexpr int kMajor[7] = {0, 2, 4, 5, 7, 9, 11};
 
 int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-}  // namespace
+} // namespace
 
 int degreePitch(int tonicMidi, int degree) {
     const int o = floorDiv(degree, 7);
@@ -157,12 +168,11 @@ void Score::harmonize(std::size_t first, int tonicMidi, int steps, double velSca
     }
 }
 
-void Score::add(Inst inst, double beat, double len, double midi, double vel, double pan,
-                double send, double param) {
+void Score::add(Inst inst, double beat, double len, double midi, double vel, double pan, double send, double param) {
     notes_.push_back({inst, beat, len, midi, vel, pan, send, param});
 }
 
-double Score::line(Inst inst, double beat, std::string_view text, const Style& st) {
+double Score::line(Inst inst, double beat, std::string_view text, const Style &st) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '|')) ++i;
@@ -183,8 +193,8 @@ double Score::line(Inst inst, double beat, std::string_view text, const Style& s
         const double units = std::strtod(std::string(len).c_str(), nullptr);
         const double beats = units * st.unit;
         if (pitch != "r") {
-            add(inst, beat, beats * st.gate, noteMidi(pitch) + st.transpose,
-                std::min(1.0, st.vel * accent), st.pan, st.send, st.param);
+            add(inst, beat, beats * st.gate, noteMidi(pitch) + st.transpose, std::min(1.0, st.vel * accent), st.pan,
+                st.send, st.param);
         }
         beat += beats;
     }
@@ -207,16 +217,16 @@ double releaseEnv(double t, double gateLen, double rel) {
     return r <= 0.0 ? 0.0 : r * r;
 }
 
-constexpr double kLn2Over12 = 0.057762265046662105;  // ln(2)/12
+constexpr double kLn2Over12 = 0.057762265046662105; // ln(2)/12
 
 struct Voice {
-    Mix& mix;
+    Mix &mix;
     long long start;
     double gl, gr, send;
     void put(long long i, double v) { mix.put(start + i, v, gl, gr, send); }
 };
 
-void lead(Voice v, double dur, const Note& n) {
+void lead(Voice v, double dur, const Note &n) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double rel = 0.07;
@@ -249,12 +259,14 @@ void lead(Voice v, double dur, const Note& n) {
     }
 }
 
-void mallet(Voice v, double /*dur*/, const Note& n) {
+void mallet(Voice v, double /*dur*/, const Note &n) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double ring = n.param > 0.0 ? n.param : 1.0;
     const double tau = std::clamp(0.5 * std::sqrt(262.0 / f0), 0.16, 1.0) * ring;
-    struct Partial { double ratio, amp, tau; };
+    struct Partial {
+        double ratio, amp, tau;
+    };
     const Partial parts[] = {{1.0, 1.0, tau}, {3.93, 0.22 + 0.15 * n.vel, tau * 0.22}, {9.3, 0.05, tau * 0.07}};
     const double total = tau * 5.0;
     const auto len = static_cast<long long>(total * sr);
@@ -280,14 +292,14 @@ void mallet(Voice v, double /*dur*/, const Note& n) {
     }
 }
 
-void bass(Voice v, double dur, const Note& n) {
+void bass(Voice v, double dur, const Note &n) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double rel = 0.08;
     const double total = dur + rel;
     const auto len = static_cast<long long>(total * sr);
     double ph = 0.0;
-    const std::vector<double>& table = waveBass().forPitch(f0 * 1.05, sr);
+    const std::vector<double> &table = waveBass().forPitch(f0 * 1.05, sr);
     const double dScoop = std::exp(-1.0 / (0.015 * sr)), dBody = std::exp(-1.0 / (0.25 * sr));
     double scoop = 1.0, body = 1.0;
     for (long long i = 0; i < len; ++i) {
@@ -302,7 +314,7 @@ void bass(Voice v, double dur, const Note& n) {
     }
 }
 
-void pad(Mix& mix, long long start, double dur, const Note& n) {
+void pad(Mix &mix, long long start, double dur, const Note &n) {
     const int sr = mix.sr;
     const double f0 = midiHz(n.midi);
     const double attack = n.param > 0.0 ? n.param : 0.35;
@@ -315,21 +327,21 @@ void pad(Mix& mix, long long start, double dur, const Note& n) {
     panGains(n.pan + 0.55, gl2, gr2);
     double p1 = 0.0, p2 = 0.25;
     const double f1 = f0 * detune, f2 = f0 / detune;
-    const std::vector<double>& t1 = waveWarm().forPitch(f1, sr);
-    const std::vector<double>& t2 = waveWarm().forPitch(f2, sr);
+    const std::vector<double> &t1 = waveWarm().forPitch(f1, sr);
+    const std::vector<double> &t2 = waveWarm().forPitch(f2, sr);
     for (long long i = 0; i < len; ++i) {
         const double t = static_cast<double>(i) / sr;
         p1 += f1 / sr;
         p2 += f2 / sr;
         const double x = t / attack;
-        const double a = x < 1.0 ? x * x * (3.0 - 2.0 * x) : 1.0;  // smoothstep swell
+        const double a = x < 1.0 ? x * x * (3.0 - 2.0 * x) : 1.0; // smoothstep swell
         const double env = a * releaseEnv(t, dur, rel) * n.vel * 0.28;
         mix.put(start + i, readTable(t1, p1) * env, gl1, gr1, n.send);
         mix.put(start + i, readTable(t2, p2) * env, gl2, gr2, n.send);
     }
 }
 
-void flute(Voice v, double dur, const Note& n, std::uint64_t seed) {
+void flute(Voice v, double dur, const Note &n, std::uint64_t seed) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double rel = 0.12;
@@ -338,7 +350,7 @@ void flute(Voice v, double dur, const Note& n, std::uint64_t seed) {
     Rng rng(seed);
     double ph = 0.0, breath = 0.0, breath2 = 0.0;
     const double lp = std::exp(-kTwoPi * std::min(1500.0, 0.1 * sr) / sr);
-    const std::vector<double>& table = waveFlute().forPitch(f0 * 1.01, sr);
+    const std::vector<double> &table = waveFlute().forPitch(f0 * 1.01, sr);
     for (long long i = 0; i < len; ++i) {
         const double t = static_cast<double>(i) / sr;
         double semis = 0.0;
@@ -354,7 +366,7 @@ void flute(Voice v, double dur, const Note& n, std::uint64_t seed) {
     }
 }
 
-void kick(Voice v, const Note& n) {
+void kick(Voice v, const Note &n) {
     const int sr = v.mix.sr;
     const double total = 0.4;
     const auto len = static_cast<long long>(total * sr);
@@ -368,7 +380,7 @@ void kick(Voice v, const Note& n) {
     }
 }
 
-void block(Voice v, const Note& n) {
+void block(Voice v, const Note &n) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double total = 0.16;
@@ -387,8 +399,8 @@ void block(Voice v, const Note& n) {
     }
 }
 
-void noiseHit(Voice v, const Note& n, std::uint64_t seed, double centreHz, double q, double tau,
-              double total, double toneHz, double toneAmp) {
+void noiseHit(Voice v, const Note &n, std::uint64_t seed, double centreHz, double q, double tau, double total,
+              double toneHz, double toneAmp) {
     const int sr = v.mix.sr;
     const auto len = static_cast<long long>(total * sr);
     Rng rng(seed);
@@ -415,7 +427,7 @@ void noiseHit(Voice v, const Note& n, std::uint64_t seed, double centreHz, doubl
     }
 }
 
-void tom(Voice v, const Note& n) {
+void tom(Voice v, const Note &n) {
     const int sr = v.mix.sr;
     const double f0 = midiHz(n.midi);
     const double total = 0.5;
@@ -430,7 +442,7 @@ void tom(Voice v, const Note& n) {
     }
 }
 
-void boing(Voice v, const Note& n) {
+void boing(Voice v, const Note &n) {
     const int sr = v.mix.sr;
     const double total = 0.6;
     const auto len = static_cast<long long>(total * sr);
@@ -447,12 +459,12 @@ void boing(Voice v, const Note& n) {
     }
 }
 
-}  // namespace
+} // namespace
 
-void renderScore(const Score& score, const TimeMap& map, Mix& mix, std::uint64_t seed) {
+void renderScore(const Score &score, const TimeMap &map, Mix &mix, std::uint64_t seed) {
     Rng human(seed);
     std::uint64_t index = 0;
-    for (const Note& n : score.notes()) {
+    for (const Note &n : score.notes()) {
         ++index;
         const bool drum = n.inst == Inst::Kick || n.inst == Inst::Block || n.inst == Inst::Shaker ||
                           n.inst == Inst::Pat || n.inst == Inst::Tom;
@@ -467,19 +479,19 @@ void renderScore(const Score& score, const TimeMap& map, Mix& mix, std::uint64_t
         Voice v{mix, start, gl, gr, n.send};
         const std::uint64_t noiseSeed = seed * 0x9E3779B97F4A7C15ull + index * 0xD1B54A32D192ED03ull;
         switch (n.inst) {
-            case Inst::Lead: lead(v, dur, h); break;
-            case Inst::Mallet: mallet(v, dur, h); break;
-            case Inst::Bass: bass(v, dur, h); break;
-            case Inst::Pad: pad(mix, start, dur, h); break;
-            case Inst::Flute: flute(v, dur, h, noiseSeed); break;
-            case Inst::Kick: kick(v, h); break;
-            case Inst::Block: block(v, h); break;
-            case Inst::Shaker: noiseHit(v, h, noiseSeed, 6000.0, 1.1, 0.03, 0.14, 0.0, 0.0); break;
-            case Inst::Pat: noiseHit(v, h, noiseSeed, 1900.0, 0.8, 0.06, 0.3, 190.0, 0.7); break;
-            case Inst::Tom: tom(v, h); break;
-            case Inst::Boing: boing(v, h); break;
+        case Inst::Lead: lead(v, dur, h); break;
+        case Inst::Mallet: mallet(v, dur, h); break;
+        case Inst::Bass: bass(v, dur, h); break;
+        case Inst::Pad: pad(mix, start, dur, h); break;
+        case Inst::Flute: flute(v, dur, h, noiseSeed); break;
+        case Inst::Kick: kick(v, h); break;
+        case Inst::Block: block(v, h); break;
+        case Inst::Shaker: noiseHit(v, h, noiseSeed, 6000.0, 1.1, 0.03, 0.14, 0.0, 0.0); break;
+        case Inst::Pat: noiseHit(v, h, noiseSeed, 1900.0, 0.8, 0.06, 0.3, 190.0, 0.7); break;
+        case Inst::Tom: tom(v, h); break;
+        case Inst::Boing: boing(v, h); break;
         }
     }
 }
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

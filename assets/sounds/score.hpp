@@ -15,66 +15,65 @@ enum class Inst { Lead, Mallet, Bass, Pad, Flute, Kick, Block, Shaker, Pat, Tom,
 
 struct Note {
     Inst inst;
-    double beat;   // start, in beats
-    double len;    // length, in beats
-    double midi;   // pitch (drums use it as a tuning hint)
-    double vel;    // 0..1
-    double pan;    // -1 left .. +1 right
-    double send;   // reverb send
-    double param;  // per voice: lead hop, pad attack, mallet ring
+    double beat;  // start, in beats
+    double len;   // length, in beats
+    double midi;  // pitch (drums use it as a tuning hint)
+    double vel;   // 0..1
+    double pan;   // -1 left .. +1 right
+    double send;  // reverb send
+    double param; // per voice: lead hop, pad attack, mallet ring
 };
 
 struct Style {
     double vel = 0.8;
     double pan = 0.0;
     double send = 0.2;
-    double gate = 0.9;   // sounding fraction of each written length
+    double gate = 0.9; // sounding fraction of each written length
     double param = 0.0;
     int transpose = 0;
-    double unit = 0.5;   // beats per written length unit (0.5: eighth notes)
+    double unit = 0.5; // beats per written length unit (0.5: eighth notes)
 };
 
 // Beat -> seconds with tempo points (linear between points) and swing ranges.
 class TimeMap {
-public:
-    TimeMap(std::vector<std::pair<double, double>> tempoPoints,
-            std::vector<std::pair<double, double>> swingFrom, double lastBeat);
+  public:
+    TimeMap(std::vector<std::pair<double, double>> tempoPoints, std::vector<std::pair<double, double>> swingFrom,
+            double lastBeat);
     double seconds(double beat) const;
 
-private:
+  private:
     double bpmAt(double beat) const;
     double swingAt(double beat) const;
     std::vector<std::pair<double, double>> tempo_;
     std::vector<std::pair<double, double>> swing_;
-    std::vector<double> cumulative_;  // seconds at every grid step
+    std::vector<double> cumulative_; // seconds at every grid step
     double step_ = 1.0 / 32.0;
 };
 
-int noteMidi(std::string_view name);             // "Bb4" -> 70
-std::vector<int> chordTones(std::string_view name, int low);  // close voicing from the first root >= low
+int noteMidi(std::string_view name);                         // "Bb4" -> 70
+std::vector<int> chordTones(std::string_view name, int low); // close voicing from the first root >= low
 int chordRoot(std::string_view name, int low);
-int degreePitch(int tonicMidi, int degree);  // major-scale degree 0 = tonic
+int degreePitch(int tonicMidi, int degree); // major-scale degree 0 = tonic
 int diatonicShift(int midi, int tonicMidi, int steps);
 
 class Score {
-public:
+  public:
     // Writes a line such as "F4:1 A4:1 C5:2 r:2" (pitch:length in style units;
     // a trailing '!' accents). Returns the beat after the last token.
-    double line(Inst inst, double beat, std::string_view text, const Style& st);
-    void add(Inst inst, double beat, double len, double midi, double vel, double pan, double send,
-             double param = 0.0);
+    double line(Inst inst, double beat, std::string_view text, const Style &st);
+    void add(Inst inst, double beat, double len, double midi, double vel, double pan, double send, double param = 0.0);
     // Copies the notes from index `first` on, moved `steps` degrees along the
     // major scale of `tonicMidi` (chromatic notes keep their offset).
     void harmonize(std::size_t first, int tonicMidi, int steps, double velScale, double pan);
     std::size_t size() const { return notes_.size(); }
-    const std::vector<Note>& notes() const { return notes_; }
+    const std::vector<Note> &notes() const { return notes_; }
 
-private:
+  private:
     std::vector<Note> notes_;
 };
 
 // Renders every note into the mix. Timing and velocity get a small seeded
 // humanisation so repeated figures breathe.
-void renderScore(const Score& score, const TimeMap& map, Mix& mix, std::uint64_t seed);
+void renderScore(const Score &score, const TimeMap &map, Mix &mix, std::uint64_t seed);
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

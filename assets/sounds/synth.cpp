@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kTableSize = 4096;
 
-double lookup(const std::vector<double>& t, double phase) {
+double lookup(const std::vector<double> &t, double phase) {
     const double p = phase - std::floor(phase);
     const double idx = p * kTableSize;
     int i = static_cast<int>(idx);
@@ -36,14 +36,13 @@ double lookup(const std::vector<double>& t, double phase) {
     return t[static_cast<std::size_t>(i)] * (1.0 - f) + t[static_cast<std::size_t>(i) + 1] * f;
 }
 
-std::vector<double> buildTable(const std::vector<double>& amps, int harmonics) {
+std::vector<double> buildTable(const std::vector<double> &amps, int harmonics) {
     std::vector<double> v(kTableSize + 1, 0.0);
     double peak = 0.0;
     for (int n = 0; n < kTableSize; ++n) {
         double s = 0.0;
         for (int h = 1; h <= harmonics; ++h) {
-            s += amps[static_cast<std::size_t>(h - 1)] *
-                 std::sin(kTwoPi * h * n / static_cast<double>(kTableSize));
+            s += amps[static_cast<std::size_t>(h - 1)] * std::sin(kTwoPi * h * n / static_cast<double>(kTableSize));
         }
         v[static_cast<std::size_t>(n)] = s;
         peak = std::max(peak, std::fabs(s));
@@ -51,14 +50,14 @@ std::vector<double> buildTable(const std::vector<double>& amps, int harmonics) {
     // Same scale for every limit: normalise by the fundamental-only peak so
     // that switching tables changes timbre, not loudness.
     const double scale = amps[0] != 0.0 ? 1.0 / std::fabs(amps[0]) : (peak > 0 ? 1.0 / peak : 1.0);
-    for (double& s : v) s *= scale;
+    for (double &s : v) s *= scale;
     v[kTableSize] = v[0];
     return v;
 }
 
-}  // namespace
+} // namespace
 
-WaveSet::WaveSet(const std::vector<double>& harmonicAmps) {
+WaveSet::WaveSet(const std::vector<double> &harmonicAmps) {
     const int maxH = static_cast<int>(harmonicAmps.size());
     for (int h : {1, 2, 3, 4, 6, 8, 12, 16, 24, 32}) {
         if (h > maxH) break;
@@ -67,7 +66,7 @@ WaveSet::WaveSet(const std::vector<double>& harmonicAmps) {
     if (tables_.back().harmonics != maxH) tables_.push_back({maxH, buildTable(harmonicAmps, maxH)});
 }
 
-const std::vector<double>& WaveSet::forPitch(double hz, int sr) const {
+const std::vector<double> &WaveSet::forPitch(double hz, int sr) const {
     const double limit = 0.45 * sr;
     std::size_t pick = 0;
     for (std::size_t i = 0; i < tables_.size(); ++i) {
@@ -78,7 +77,7 @@ const std::vector<double>& WaveSet::forPitch(double hz, int sr) const {
 
 double WaveSet::at(double phase, double hz, int sr) const { return lookup(forPitch(hz, sr), phase); }
 
-double readTable(const std::vector<double>& table, double phase) { return lookup(table, phase); }
+double readTable(const std::vector<double> &table, double phase) { return lookup(table, phase); }
 
 double sine(double phase) {
     static const std::vector<double> table = [] {
@@ -91,12 +90,12 @@ double sine(double phase) {
     return lookup(table, phase);
 }
 
-const WaveSet& waveSine() {
+const WaveSet &waveSine() {
     static const WaveSet w({1.0});
     return w;
 }
 
-const WaveSet& waveWarm() {
+const WaveSet &waveWarm() {
     static const WaveSet w = [] {
         std::vector<double> a;
         for (int h = 1; h <= 16; ++h) a.push_back(1.0 / std::pow(static_cast<double>(h), 1.7));
@@ -105,23 +104,19 @@ const WaveSet& waveWarm() {
     return w;
 }
 
-const WaveSet& waveFlute() {
+const WaveSet &waveFlute() {
     static const WaveSet w({1.0, 0.22, 0.10, 0.04, 0.02});
     return w;
 }
 
-const WaveSet& waveBass() {
+const WaveSet &waveBass() {
     static const WaveSet w({1.0, 0.35, 0.12, 0.05, 0.02});
     return w;
 }
 
 Mix::Mix(int sampleRate, int channelCount, std::size_t frameCount, bool isCyclic)
-    : sr(sampleRate),
-      channels(channelCount),
-      frames(frameCount),
-      cyclic(isCyclic),
-      dry(frameCount * static_cast<std::size_t>(channelCount), 0.0),
-      send(frameCount, 0.0) {}
+    : sr(sampleRate), channels(channelCount), frames(frameCount), cyclic(isCyclic),
+      dry(frameCount * static_cast<std::size_t>(channelCount), 0.0), send(frameCount, 0.0) {}
 
 void Mix::put(long long frame, double v, double gl, double gr, double sendLevel) {
     const long long n = static_cast<long long>(frames);
@@ -141,7 +136,7 @@ void Mix::put(long long frame, double v, double gl, double gr, double sendLevel)
     send[f] += v * sendLevel;
 }
 
-void panGains(double pan, double& gl, double& gr) {
+void panGains(double pan, double &gl, double &gr) {
     const double p = std::clamp(pan, -1.0, 1.0);
     const double a = (p + 1.0) * 0.25 * 3.14159265358979323846;
     gl = std::cos(a) * 1.41421356237309504880;
@@ -200,15 +195,15 @@ struct ReverbChannel {
     }
     double process(double in, double fb, double damp) {
         double s = 0.0;
-        for (Comb& c : combs) s += c.process(in, fb, damp);
-        for (Allpass& a : allpasses) s = a.process(s);
+        for (Comb &c : combs) s += c.process(in, fb, damp);
+        for (Allpass &a : allpasses) s = a.process(s);
         return s;
     }
 };
 
-}  // namespace
+} // namespace
 
-void addReverb(Mix& mix, double wetGain, double roomFeedback, double damping) {
+void addReverb(Mix &mix, double wetGain, double roomFeedback, double damping) {
     std::vector<ReverbChannel> ch;
     for (int c = 0; c < mix.channels; ++c) ch.emplace_back(mix.sr, c * 23);
     const int passes = mix.cyclic ? 2 : 1;
@@ -219,13 +214,14 @@ void addReverb(Mix& mix, double wetGain, double roomFeedback, double damping) {
             const double in = mix.send[f] * inGain;
             for (int c = 0; c < mix.channels; ++c) {
                 const double w = ch[static_cast<std::size_t>(c)].process(in, roomFeedback, damping);
-                if (write) mix.dry[f * static_cast<std::size_t>(mix.channels) + static_cast<std::size_t>(c)] += w * wetGain;
+                if (write)
+                    mix.dry[f * static_cast<std::size_t>(mix.channels) + static_cast<std::size_t>(c)] += w * wetGain;
             }
         }
     }
 }
 
-void highpass(std::vector<double>& x, int channels, int sr, double hz, bool cyclic) {
+void highpass(std::vector<double> &x, int channels, int sr, double hz, bool cyclic) {
     const double a = std::exp(-kTwoPi * hz / sr);
     const std::size_t chs = static_cast<std::size_t>(channels);
     const std::size_t frames = x.size() / chs;
@@ -245,14 +241,14 @@ void highpass(std::vector<double>& x, int channels, int sr, double hz, bool cycl
     }
 }
 
-double rmsDb(const std::vector<double>& x) {
+double rmsDb(const std::vector<double> &x) {
     double s = 0.0;
     for (double v : x) s += v * v;
     const double rms = std::sqrt(s / static_cast<double>(x.size()));
     return 20.0 * std::log10(std::max(rms, 1e-12));
 }
 
-double peakAbs(const std::vector<double>& x) {
+double peakAbs(const std::vector<double> &x) {
     double p = 0.0;
     for (double v : x) p = std::max(p, std::fabs(v));
     return p;
@@ -260,7 +256,7 @@ double peakAbs(const std::vector<double>& x) {
 
 namespace {
 
-void limit(std::vector<double>& x, int channels, int sr, double ceiling, bool cyclic) {
+void limit(std::vector<double> &x, int channels, int sr, double ceiling, bool cyclic) {
     const std::size_t chs = static_cast<std::size_t>(channels);
     const std::size_t n = x.size() / chs;
     const std::size_t w = static_cast<std::size_t>(std::max(1L, std::lround(0.008 * sr)));
@@ -301,22 +297,21 @@ void limit(std::vector<double>& x, int channels, int sr, double ceiling, bool cy
         if (f > 0) sum += gmin[f + 3 * w] - gmin[f + w - 1];
         const double g = std::min(1.0, sum / width);
         for (std::size_t c = 0; c < chs; ++c) {
-            double& s = x[f * chs + c];
+            double &s = x[f * chs + c];
             s = std::clamp(s * g, -ceiling, ceiling);
         }
     }
 }
 
-}  // namespace
+} // namespace
 
-void master(std::vector<double>& x, int channels, int sr, double targetRmsDb, double ceilingDb,
-            bool cyclic) {
+void master(std::vector<double> &x, int channels, int sr, double targetRmsDb, double ceilingDb, bool cyclic) {
     const double ceiling = dbToGain(ceilingDb);
     for (int iter = 0; iter < 3; ++iter) {
         const double g = dbToGain(targetRmsDb - rmsDb(x));
-        for (double& v : x) v *= g;
+        for (double &v : x) v *= g;
         limit(x, channels, sr, ceiling, cyclic);
     }
 }
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

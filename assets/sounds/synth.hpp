@@ -15,13 +15,13 @@ inline constexpr double kTwoPi = 6.283185307179586476925286766559;
 
 // xorshift64* noise source with a fixed seed per use.
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed);
     std::uint64_t next();
-    double uni();  // [0, 1)
-    double bi();   // [-1, 1)
+    double uni(); // [0, 1)
+    double bi();  // [-1, 1)
 
-private:
+  private:
     std::uint64_t s_;
 };
 
@@ -31,14 +31,14 @@ double dbToGain(double db);
 // Band-limited single-cycle wavetables. A WaveSet keeps one table per
 // harmonic limit and picks the richest one that stays below Nyquist.
 class WaveSet {
-public:
-    explicit WaveSet(const std::vector<double>& harmonicAmps);
+  public:
+    explicit WaveSet(const std::vector<double> &harmonicAmps);
     // phase in cycles (any value), hz and sample rate select the table.
     double at(double phase, double hz, int sr) const;
     // The table for a pitch, to read many samples with readTable().
-    const std::vector<double>& forPitch(double hz, int sr) const;
+    const std::vector<double> &forPitch(double hz, int sr) const;
 
-private:
+  private:
     struct Table {
         int harmonics;
         std::vector<double> v;
@@ -46,15 +46,15 @@ private:
     std::vector<Table> tables_;
 };
 
-double readTable(const std::vector<double>& table, double phase);
+double readTable(const std::vector<double> &table, double phase);
 
 // Fast sine through a table with linear interpolation; phase in cycles.
 double sine(double phase);
 
-const WaveSet& waveSine();
-const WaveSet& waveWarm();   // soft sawtooth: pads
-const WaveSet& waveFlute();  // few harmonics: flute-like lead
-const WaveSet& waveBass();   // round bass
+const WaveSet &waveSine();
+const WaveSet &waveWarm();  // soft sawtooth: pads
+const WaveSet &waveFlute(); // few harmonics: flute-like lead
+const WaveSet &waveBass();  // round bass
 
 // Stereo (or mono) mix bus with a mono reverb send. In a cyclic bus the
 // samples that run past the end wrap to the start, so loops join seamlessly.
@@ -68,27 +68,26 @@ struct Mix {
     int channels;
     std::size_t frames;
     bool cyclic;
-    std::vector<double> dry;   // interleaved
-    std::vector<double> send;  // mono
+    std::vector<double> dry;  // interleaved
+    std::vector<double> send; // mono
 };
 
 // Equal-power pan: pan in [-1, 1] -> left and right gains.
-void panGains(double pan, double& gl, double& gr);
+void panGains(double pan, double &gl, double &gr);
 
 // Algorithmic room: parallel damped combs into series allpasses, with
 // different delay lengths per channel for width. Adds the wet signal into
 // mix.dry. A cyclic mix is processed twice so the tail wraps into the start.
-void addReverb(Mix& mix, double wetGain, double roomFeedback, double damping);
+void addReverb(Mix &mix, double wetGain, double roomFeedback, double damping);
 
 // One-pole high-pass on every channel (removes DC and rumble).
-void highpass(std::vector<double>& x, int channels, int sr, double hz, bool cyclic);
+void highpass(std::vector<double> &x, int channels, int sr, double hz, bool cyclic);
 
 // Scales to the target RMS, then keeps every sample under the ceiling with a
 // smooth look-ahead gain (linked across channels).
-void master(std::vector<double>& x, int channels, int sr, double targetRmsDb,
-            double ceilingDb, bool cyclic);
+void master(std::vector<double> &x, int channels, int sr, double targetRmsDb, double ceilingDb, bool cyclic);
 
-double rmsDb(const std::vector<double>& x);
-double peakAbs(const std::vector<double>& x);
+double rmsDb(const std::vector<double> &x);
+double peakAbs(const std::vector<double> &x);
 
-}  // namespace brenk::snd
+} // namespace brenk::snd

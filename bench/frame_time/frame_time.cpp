@@ -53,7 +53,9 @@ bool clear_of_start(Rectangle bounds, Vector2 start) {
            bounds.y + bounds.height < start.y - CLEAR || bounds.y > start.y + CLEAR;
 }
 
-Vector2 spot(Lcg &rng, Vector2 start) { return Vector2{start.x + rng.next(-1800, 1800), start.y + rng.next(-1000, 1000)}; }
+Vector2 spot(Lcg &rng, Vector2 start) {
+    return Vector2{start.x + rng.next(-1800, 1800), start.y + rng.next(-1000, 1000)};
+}
 
 Level dense_level() {
     Level level;
@@ -227,13 +229,15 @@ int main(int argc, char **argv) {
     for (int b = 0; b <= blocks; ++b) {
         const bool keep = b > 0; // the first round warms up
         const size_t f0 = floor_ms.size();
-        time_block(nothing, [&] { floor.frame(); }, floor_ms, keep);
+        time_block(
+            nothing, [&] { floor.frame(); }, floor_ms, keep);
         const double f = keep ? median({floor_ms.begin() + static_cast<long>(f0), floor_ms.end()}) : 0;
         for (Variant &v : variants) {
             current = &v;
             game.loaded_level = v.level;
             const size_t g0 = v.ms.size();
-            time_block(stand, [&] { run_frame(game); }, v.ms, keep);
+            time_block(
+                stand, [&] { run_frame(game); }, v.ms, keep);
             if (!keep) continue;
             const double g = median({v.ms.begin() + static_cast<long>(g0), v.ms.end()});
             v.block_ratios.push_back(g / f);
@@ -248,8 +252,8 @@ int main(int argc, char **argv) {
     std::printf("floor (five empty passes):    median %8.3f ms per frame\n", floor_median);
     for (const Variant &v : variants) {
         const double game_median = median(v.ms), ratio = game_median / floor_median;
-        std::printf("PLAYING, %-20s median %8.3f ms per frame, ratio %.3f (%s); median of block ratios %.3f\n",
-                    v.name, game_median, ratio, ratio <= GOAL ? "met" : "MISSED", median(v.block_ratios));
+        std::printf("PLAYING, %-20s median %8.3f ms per frame, ratio %.3f (%s); median of block ratios %.3f\n", v.name,
+                    game_median, ratio, ratio <= GOAL ? "met" : "MISSED", median(v.block_ratios));
         std::printf("    %zu spikes, %zu lava, %zu colliders, filling %.0f%% of a target\n", v.level.spikes.size(),
                     v.level.lava.size(), v.level.colliders.size(),
                     100 * fill_fraction(v.level, v.standing.camera_focus));

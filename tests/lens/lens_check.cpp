@@ -128,9 +128,12 @@ int main() {
             decode(c, gx, gy);
             const int err = std::max(std::abs(gx - ex), std::abs(gy - ey));
             if (c.a != 255) ++not_opaque;
-            if (err == 0) ++exact;
-            else if (err == 1) ++off_by_one;
-            else ++wrong;
+            if (err == 0)
+                ++exact;
+            else if (err == 1)
+                ++off_by_one;
+            else
+                ++wrong;
         }
     }
     std::printf("all %d pixels: %ld exact, %ld one texel off, %ld further off, %ld not opaque\n", W * H, exact,
@@ -146,9 +149,9 @@ int main() {
         int i, j;
     };
     std::vector<Point> points = {
-        {"centre", 960, 540},        {"left edge mid", 0, 540},     {"right edge mid", W - 1, 540},
-        {"top edge mid", 960, 0},    {"bottom edge mid", 960, H - 1}, {"corner 0,0", 0, 0},
-        {"corner W,0", W - 1, 0},    {"corner 0,H", 0, H - 1},      {"corner W,H", W - 1, H - 1},
+        {"centre", 960, 540},     {"left edge mid", 0, 540},       {"right edge mid", W - 1, 540},
+        {"top edge mid", 960, 0}, {"bottom edge mid", 960, H - 1}, {"corner 0,0", 0, 0},
+        {"corner W,0", W - 1, 0}, {"corner 0,H", 0, H - 1},        {"corner W,H", W - 1, H - 1},
     };
     for (int gy = 0; gy < 5; ++gy)
         for (int gx = 0; gx < 5; ++gx) points.push_back({"grid", 96 + gx * 432, 54 + gy * 243});
@@ -178,9 +181,10 @@ int main() {
     lens(860.5 / W, 0.5, a, b);
     lens(1060.5 / W, 0.5, c, d);
     const double formula_x = 200.0 / ((c - a) * W);
-    std::printf("centre enlargement: %.4f across, %.4f down (formula over the same span %.4f; limit %.4f)\n",
-                enlarge_x, enlarge_y, formula_x, LENS_PI / (2 * std::sin(145.0 * LENS_PI / 180.0)));
-    check(std::abs(enlarge_x - 2.7386) < 0.05 && std::abs(enlarge_y - 2.7386) < 0.05, "centre enlarged about 2.7386 times");
+    std::printf("centre enlargement: %.4f across, %.4f down (formula over the same span %.4f; limit %.4f)\n", enlarge_x,
+                enlarge_y, formula_x, LENS_PI / (2 * std::sin(145.0 * LENS_PI / 180.0)));
+    check(std::abs(enlarge_x - 2.7386) < 0.05 && std::abs(enlarge_y - 2.7386) < 0.05,
+          "centre enlarged about 2.7386 times");
 
     // Edge mid-points: the layer is seen from 0.5 - 0.194444 to 0.5 + 0.194444.
     int lx, rx, ty, by;
@@ -231,13 +235,16 @@ int main() {
             expected_texel(i, j, ex, ey, su, sv);
             if (std::abs(ex - W / 2) <= 1) continue; // on the seam the driver may round either way
             const Color c = pixel(halves, i, j);
-            if (ex < W / 2 && c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255) ++opaque_ok;
-            else if (ex >= W / 2 && c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0) ++clear_ok;
-            else ++mismatches;
+            if (ex < W / 2 && c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255)
+                ++opaque_ok;
+            else if (ex >= W / 2 && c.r == 0 && c.g == 0 && c.b == 0 && c.a == 0)
+                ++clear_ok;
+            else
+                ++mismatches;
         }
     }
-    std::printf("half-transparent layer: %ld opaque and %ld transparent pixels as expected, %ld otherwise\n",
-                opaque_ok, clear_ok, mismatches);
+    std::printf("half-transparent layer: %ld opaque and %ld transparent pixels as expected, %ld otherwise\n", opaque_ok,
+                clear_ok, mismatches);
     check(mismatches == 0 && opaque_ok > 0 && clear_ok > 0, "transparent texels stay transparent, opaque stay opaque");
 
     UnloadImage(out);

@@ -18,8 +18,8 @@ TEST(Assets, IconIsA124By121RgbaPngOf876Bytes) {
     EXPECT_EQ(std::memcmp(icon.data + 12, "IHDR", 4), 0);
     EXPECT_EQ(big_endian_u32(icon.data + 16), 124u);
     EXPECT_EQ(big_endian_u32(icon.data + 20), 121u);
-    EXPECT_EQ(icon.data[24], 8);  // bit depth
-    EXPECT_EQ(icon.data[25], 6);  // RGBA
+    EXPECT_EQ(icon.data[24], 8); // bit depth
+    EXPECT_EQ(icon.data[25], 6); // RGBA
 }
 
 TEST(Assets, ShaderIsThe918ByteTextEndingInABrace) {
@@ -34,8 +34,8 @@ TEST(Assets, SoundClipsHaveTheirExactLengths) {
     struct {
         AssetId id;
         size_t length;
-    } clips[] = {{ASSET_TITLE_MUSIC, 910868},  {ASSET_MENU_MUSIC, 2024098}, {ASSET_CONTACT_SOUND, 25952},
-                 {ASSET_SPIKE_SOUND, 9246},    {ASSET_LAVA_SOUND, 870334},  {ASSET_ENDING_MUSIC, 9664894}};
+    } clips[] = {{ASSET_TITLE_MUSIC, 910868}, {ASSET_MENU_MUSIC, 2024098}, {ASSET_CONTACT_SOUND, 25952},
+                 {ASSET_SPIKE_SOUND, 9246},   {ASSET_LAVA_SOUND, 870334},  {ASSET_ENDING_MUSIC, 9664894}};
     for (auto &clip : clips) {
         Asset a = asset(clip.id);
         EXPECT_EQ(a.size, clip.length) << clip.id;

@@ -100,11 +100,11 @@ TEST(Movement, InFreeFlightDragComesBeforeTheFallAndFrictionAfterTheSlide) {
     w.p.hand = w.p.pos;
     w.p.aim = w.p.pos;
     cursor_captured = false;
-    w.step(1.0f / 64.0f); // every number below is exact in binary
-    EXPECT_EQ(w.p.vel_y, -114.6875f);      // -7500/64, then 160/64 of drag
-    EXPECT_EQ(w.p.pos.y, 1.7919921875f);   // moved at the dragged speed
-    EXPECT_EQ(w.p.pos.x, -1.5625f);        // moved at the full 100
-    EXPECT_EQ(w.p.vel_x, 96.25f);          // then 240/64 of friction
+    w.step(1.0f / 64.0f);                // every number below is exact in binary
+    EXPECT_EQ(w.p.vel_y, -114.6875f);    // -7500/64, then 160/64 of drag
+    EXPECT_EQ(w.p.pos.y, 1.7919921875f); // moved at the dragged speed
+    EXPECT_EQ(w.p.pos.x, -1.5625f);      // moved at the full 100
+    EXPECT_EQ(w.p.vel_x, 96.25f);        // then 240/64 of friction
 }
 
 TEST(Movement, PushesMoveTheBodyOppositeToTheHand) {
@@ -297,8 +297,8 @@ TEST(BodyCollision, StepsBackAWholeUnitAtATimeFromEachColliderInOrder) {
 
 TEST(BodyCollision, ACandidateOverlappingTwoCollidersIsCorrectedAgainstTheFirstThenTheSecond) {
     Level level;
-    level.colliders.push_back(Rectangle{600, 0, 100, 2000});   // face at 600: back to 567
-    level.colliders.push_back(Rectangle{580, 400, 10, 10});    // a peg the corrected body still meets
+    level.colliders.push_back(Rectangle{600, 0, 100, 2000}); // face at 600: back to 567
+    level.colliders.push_back(Rectangle{580, 400, 10, 10});  // a peg the corrected body still meets
     float vel_x = -500;
     float x = resolve_body_x(level, 560, 569.5f, 405, vel_x);
     EXPECT_EQ(x, 547.5f); // 567.5 overlapped the peg (left face 580): 20 more steps

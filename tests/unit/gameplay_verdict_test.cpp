@@ -16,10 +16,11 @@ TEST(RunTime, KeepsTheFirstFourCharactersCutNotRounded) {
         int64_t ns;
         const char *text;
     } cases[] = {
-        {3'456'700'000, "Time: 3.45s"},  {12'340'000'000, "Time: 12.3s"}, {123'400'000'000, "Time: 123.s"},
-        {500'000'000, "Time: 0.50s"},    {1'234'500'000'000, "Time: 1234s"}, {9'999'000'000, "Time: 9.99s"},
-        {7'123'456'000, "Time: 7.12s"},  {5'159'000'000, "Time: 5.15s"},  {98'765'432'100'000, "Time: 9876s"},
-        {0, "Time: 0.00s"},
+        {3'456'700'000, "Time: 3.45s"},      {12'340'000'000, "Time: 12.3s"},
+        {123'400'000'000, "Time: 123.s"},    {500'000'000, "Time: 0.50s"},
+        {1'234'500'000'000, "Time: 1234s"},  {9'999'000'000, "Time: 9.99s"},
+        {7'123'456'000, "Time: 7.12s"},      {5'159'000'000, "Time: 5.15s"},
+        {98'765'432'100'000, "Time: 9876s"}, {0, "Time: 0.00s"},
     };
     for (const Case &c : cases) EXPECT_EQ(format_run_time(c.ns), c.text) << c.ns;
 }
@@ -146,13 +147,11 @@ TEST(Progress, NeverGoesDownAndIsAlwaysSaved) {
     struct Case {
         int32_t stored, given, after;
     } cases[] = {
-        {358, 78, 78},      // 0 -> 1
-        {506, 790, 506},    // value 7 stays above value 4
-        {506, 506, 506},    // equal: unchanged
-        {5, 78, 78},        // an unknown stored code counts as 0
-        {0, 61932, 61932},
-        {2519, 61932, 2519},
-        {358, 12345, 358},  // an unknown given code is 0: no rise
+        {358, 78, 78},                                             // 0 -> 1
+        {506, 790, 506},                                           // value 7 stays above value 4
+        {506, 506, 506},                                           // equal: unchanged
+        {5, 78, 78},                                               // an unknown stored code counts as 0
+        {0, 61932, 61932}, {2519, 61932, 2519}, {358, 12345, 358}, // an unknown given code is 0: no rise
     };
     for (const Case &c : cases) {
         HeadlessGame h;

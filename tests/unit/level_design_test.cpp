@@ -45,8 +45,8 @@ TEST(LevelSource, CommandsBuildTheirElementsInOrder) {
     EXPECT_EQ(level.finish.width, 30.0f);
 
     const Rectangle colliders[] = {
-        {0, 100, 300, 50}, {0, 200, 100, 50},  {100, 200, 100, 50}, {200, 200, 100, 50}, {500, 0, 60, 100},
-        {500, 100, 60, 100}, {0, 400, 100, 20}, {100, 430, 100, 20},  {0, 0, 60, 10},      {1000, 500, 60, 10},
+        {0, 100, 300, 50},   {0, 200, 100, 50}, {100, 200, 100, 50}, {200, 200, 100, 50}, {500, 0, 60, 100},
+        {500, 100, 60, 100}, {0, 400, 100, 20}, {100, 430, 100, 20}, {0, 0, 60, 10},      {1000, 500, 60, 10},
     };
     ASSERT_EQ(level.colliders.size(), std::size(colliders));
     for (size_t i = 0; i < std::size(colliders); ++i) {
@@ -148,8 +148,8 @@ TEST(AuthoredLevels, KeepTheShapesOfTheirElements) {
         auto check = [](const std::vector<Rectangle> &rectangles, const char *kind) {
             for (size_t k = 0; k < rectangles.size(); ++k) {
                 const Rectangle &r = rectangles[k];
-                EXPECT_TRUE(multiple_of_5(r.width) && multiple_of_5(r.height) && r.width >= 60 &&
-                            r.width <= 2085 && r.height >= 10 && r.height <= 1070)
+                EXPECT_TRUE(multiple_of_5(r.width) && multiple_of_5(r.height) && r.width >= 60 && r.width <= 2085 &&
+                            r.height >= 10 && r.height <= 1070)
                     << kind << " " << k << ": " << r.width << " x " << r.height;
             }
         };

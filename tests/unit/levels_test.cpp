@@ -14,8 +14,8 @@ TEST(LevelTable, HoldsTheTenRows) {
         int32_t unlock, reward;
         double pass_time;
     } rows[LEVEL_COUNT] = {
-        {358, 78, 5.16},   {78, 83, 6.51},     {83, 94, 3.57},      {94, 790, 14.8},   {790, 469, 24.6},
-        {469, 827, 37.3},  {827, 506, 48.8},   {506, 3807, 22.8},   {3807, 61932, 84.0}, {61932, 2519, 0},
+        {358, 78, 5.16},  {78, 83, 6.51},   {83, 94, 3.57},    {94, 790, 14.8},     {790, 469, 24.6},
+        {469, 827, 37.3}, {827, 506, 48.8}, {506, 3807, 22.8}, {3807, 61932, 84.0}, {61932, 2519, 0},
     };
     const LevelEntry *table = level_table();
     for (int i = 0; i < LEVEL_COUNT; ++i) {
@@ -111,7 +111,8 @@ TEST(LevelDocument, BadDocumentsChangeNothing) {
         "{",
         "not json",
         "[]",
-        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0}}",
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, \"height\": "
+        "0}}",
         "{\"spikes\": [], \"lava\": [], \"colliders\": [{\"x\": 1}], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
         "\"height\": 0}, \"start\": [0, 0]}",
         "{\"spikes\": [{\"p1\": [0], \"p2\": [0, 0], \"p3\": [0, 0]}], \"lava\": [], \"colliders\": [], \"finish\": "

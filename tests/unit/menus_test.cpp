@@ -89,8 +89,8 @@ TEST(MenuList, MoveWrapsAndDownWins) {
 }
 
 TEST(MenuList, EachActivateInputActivatesTheSelectedRowWhereverThePointerIs) {
-    for (Button b : {BUTTON_LEFT, BUTTON_RIGHT, BUTTON_ENTER, BUTTON_MOUSE_MIDDLE, BUTTON_MOUSE_RIGHT,
-                     BUTTON_MOUSE_LEFT}) {
+    for (Button b :
+         {BUTTON_LEFT, BUTTON_RIGHT, BUTTON_ENTER, BUTTON_MOUSE_MIDDLE, BUTTON_MOUSE_RIGHT, BUTTON_MOUSE_LEFT}) {
         HeadlessGame h;
         h.start();
         h.frame({b}, {500, -300});
@@ -169,7 +169,7 @@ TEST(TitleScreen, RowActions) {
         EXPECT_FALSE(h.game.running);
         EXPECT_EQ(h.game.screen, TITLE);
         EXPECT_EQ(headless::draw_calls().back().kind, DrawKind::end_drawing); // the frame is drawn whole
-        EXPECT_EQ(read_text(h.save_file()), "<missing>");                    // Exit writes no save
+        EXPECT_EQ(read_text(h.save_file()), "<missing>");                     // Exit writes no save
     }
 }
 

@@ -70,18 +70,40 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
     const int world = g.world_rt.id, world_lens = g.world_lens_rt.id, background = g.background_rt.id,
               hazard = g.hazard_rt.id, hazard_lens = g.hazard_lens_rt.id;
     const std::vector<std::pair<K, int>> expected = {
-        {K::begin_texture, world},       {K::clear, world},           {K::begin_mode_2d, world},
-        {K::rectangle, world},           {K::rectangle, world},       {K::line, world},
-        {K::circle, world},              {K::circle, world},          {K::circle, world},
-        {K::end_mode_2d, world},         {K::end_texture, world},
-        {K::begin_texture, world_lens},  {K::begin_shader, world_lens}, {K::clear, world_lens},
-        {K::texture_v, world_lens},      {K::end_shader, world_lens}, {K::end_texture, world_lens},
-        {K::begin_texture, background},  {K::clear, background},      {K::end_texture, background},
-        {K::begin_texture, hazard},      {K::clear, hazard},          {K::begin_mode_2d, hazard},
-        {K::triangle, hazard},           {K::triangle, hazard},       {K::rectangle, hazard},
-        {K::end_mode_2d, hazard},        {K::end_texture, hazard},
-        {K::begin_texture, hazard_lens}, {K::begin_shader, hazard_lens}, {K::clear, hazard_lens},
-        {K::texture_v, hazard_lens},     {K::end_shader, hazard_lens}, {K::end_texture, hazard_lens},
+        {K::begin_texture, world},
+        {K::clear, world},
+        {K::begin_mode_2d, world},
+        {K::rectangle, world},
+        {K::rectangle, world},
+        {K::line, world},
+        {K::circle, world},
+        {K::circle, world},
+        {K::circle, world},
+        {K::end_mode_2d, world},
+        {K::end_texture, world},
+        {K::begin_texture, world_lens},
+        {K::begin_shader, world_lens},
+        {K::clear, world_lens},
+        {K::texture_v, world_lens},
+        {K::end_shader, world_lens},
+        {K::end_texture, world_lens},
+        {K::begin_texture, background},
+        {K::clear, background},
+        {K::end_texture, background},
+        {K::begin_texture, hazard},
+        {K::clear, hazard},
+        {K::begin_mode_2d, hazard},
+        {K::triangle, hazard},
+        {K::triangle, hazard},
+        {K::rectangle, hazard},
+        {K::end_mode_2d, hazard},
+        {K::end_texture, hazard},
+        {K::begin_texture, hazard_lens},
+        {K::begin_shader, hazard_lens},
+        {K::clear, hazard_lens},
+        {K::texture_v, hazard_lens},
+        {K::end_shader, hazard_lens},
+        {K::end_texture, hazard_lens},
     };
     ASSERT_EQ(calls.size(), expected.size());
     for (size_t i = 0; i < calls.size(); ++i) {
@@ -153,7 +175,8 @@ TEST(RenderLayers, ColoursOfTheFinalLevelAndOfDeath) {
         h.game.player.dead = c.dead;
         const auto calls = record_render_layers(h.game);
         const int world = h.game.world_rt.id;
-        for (const DrawCall &r : of_kind(calls, DrawKind::rectangle, world)) EXPECT_TRUE(same_colour(r.color, c.collider));
+        for (const DrawCall &r : of_kind(calls, DrawKind::rectangle, world))
+            EXPECT_TRUE(same_colour(r.color, c.collider));
         EXPECT_TRUE(same_colour(of_kind(calls, DrawKind::line, world).at(0).color, c.figure));
         const auto circles = of_kind(calls, DrawKind::circle, world);
         EXPECT_TRUE(same_colour(circles.at(0).color, c.figure));
@@ -268,8 +291,8 @@ TEST(Composition, LetterboxedAtAnyWindowSize) {
         Rectangle dest;
         float tolerance; // 1000/1920 is not a binary fraction: the f32 sums land within a few ulps
     } cases[] = {
-        {1280, 720, {0, 0, 1280, 720}, 0},          {1920, 1200, {0, 60, 1920, 1080}, 0},
-        {2560, 1080, {320, 0, 1920, 1080}, 0},      {1000, 1000, {0, 218.75f, 1000, 562.5f}, 1e-4f},
+        {1280, 720, {0, 0, 1280, 720}, 0},     {1920, 1200, {0, 60, 1920, 1080}, 0},
+        {2560, 1080, {320, 0, 1920, 1080}, 0}, {1000, 1000, {0, 218.75f, 1000, 562.5f}, 1e-4f},
         {0, 720, {0, 360, 0, 0}, 0}, // minimised: nothing of the view is drawn
     };
     for (const Case &c : cases) {
@@ -299,8 +322,17 @@ TEST(Composition, LetterboxedAtAnyWindowSize) {
             const DrawCall &d = window[i + 1];
             EXPECT_EQ(d.kind, DrawKind::texture_pro);
             EXPECT_EQ(d.size, layers[i].target);
-            const float want[] = {layers[i].source.x, layers[i].source.y, layers[i].source.width,
-                                  layers[i].source.height, c.dest.x, c.dest.y, c.dest.width, c.dest.height, 0, 0, 0};
+            const float want[] = {layers[i].source.x,
+                                  layers[i].source.y,
+                                  layers[i].source.width,
+                                  layers[i].source.height,
+                                  c.dest.x,
+                                  c.dest.y,
+                                  c.dest.width,
+                                  c.dest.height,
+                                  0,
+                                  0,
+                                  0};
             for (int k = 0; k < 11; ++k) EXPECT_NEAR(d.v[k], want[k], c.tolerance) << i << " " << k;
             EXPECT_COLOUR(d.color, {255, 255, 255, 255});
         }

@@ -22,9 +22,14 @@ TEST(SaveText, FloatsAreTheExactValueRoundedTo8Decimals) {
         float value;
         const char *text;
     } cases[] = {
-        {0.06f + 0.01f, "0.07000000"},   {0.32f, "0.31999999"},  {-0.5f, "-0.50000000"},
-        {1.0f, "1.00000000"},            {0.0f, "0.00000000"},   {626.48730469f, "626.48730469"},
-        {-13619.61425781f, "-13619.61425781"}, {1e-9f, "0.00000000"},
+        {0.06f + 0.01f, "0.07000000"},
+        {0.32f, "0.31999999"},
+        {-0.5f, "-0.50000000"},
+        {1.0f, "1.00000000"},
+        {0.0f, "0.00000000"},
+        {626.48730469f, "626.48730469"},
+        {-13619.61425781f, "-13619.61425781"},
+        {1e-9f, "0.00000000"},
     };
     for (const Case &c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.value;
 }
@@ -75,10 +80,8 @@ Savefile with_code(int32_t code) {
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadSave,
     ::testing::Values(
-        LoadCase{"missing", nullptr, "No save found", Savefile{}},
-        LoadCase{"empty", "", "Save found", Savefile{}},
-        LoadCase{"brace_alone", "{", "Save found", Savefile{}},
-        LoadCase{"not_json", "hello", "Save found", Savefile{}},
+        LoadCase{"missing", nullptr, "No save found", Savefile{}}, LoadCase{"empty", "", "Save found", Savefile{}},
+        LoadCase{"brace_alone", "{", "Save found", Savefile{}}, LoadCase{"not_json", "hello", "Save found", Savefile{}},
         LoadCase{"empty_object", "{}", "Save found", Savefile{}},
         LoadCase{"only_fps", "{\"target_fps\": 144}", "Save found", with_fps(144)},
         LoadCase{"full", "{\"mouse_sense\": 0.5, \"target_fps\": 144, \"DO_NOT_CHANGE\": 2519, \"volume\": 1}",

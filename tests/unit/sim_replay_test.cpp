@@ -86,8 +86,8 @@ TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
 }
 
 TEST(ReplayText, NumbersReadBackBitForBit) {
-    const float values[] = {1.0f / 60.0f, 1.0f / 144.0f, 0.1f, 0.32f, -0.0f, 0.0f, 1e-45f, 3.4028235e38f,
-                            -123.456f, 16777217.0f, 1.0f / 3.0f, 0.016666668f, 0.0166666675f};
+    const float values[] = {1.0f / 60.0f,  1.0f / 144.0f, 0.1f,        0.32f,       -0.0f,        0.0f,         1e-45f,
+                            3.4028235e38f, -123.456f,     16777217.0f, 1.0f / 3.0f, 0.016666668f, 0.0166666675f};
     for (float v : values) {
         std::string text = format_replay_float(v);
         float back = 1;

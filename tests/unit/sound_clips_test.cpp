@@ -20,15 +20,15 @@
 namespace {
 
 struct ClipInfo {
-    const char* name;
-    std::size_t length;  // whole file, bytes
+    const char *name;
+    std::size_t length; // whole file, bytes
     int channels;
     int rate;
     int bits;
-    double seconds;  // to three decimals
+    double seconds; // to three decimals
     bool music;
     bool loops;
-    bool ending;  // LIST chunk and trailing bytes
+    bool ending; // LIST chunk and trailing bytes
 };
 
 constexpr ClipInfo kClips[] = {
@@ -41,11 +41,11 @@ constexpr ClipInfo kClips[] = {
 };
 
 // Names the clip in test output instead of dumping the struct's bytes.
-void PrintTo(const ClipInfo& s, std::ostream* os) { *os << s.name; }
+void PrintTo(const ClipInfo &s, std::ostream *os) { *os << s.name; }
 
 struct Chunk {
     std::string id;
-    std::size_t offset;  // of the chunk body
+    std::size_t offset; // of the chunk body
     std::uint32_t size;
 };
 
@@ -53,15 +53,18 @@ struct Wav {
     std::vector<unsigned char> bytes;
     std::uint32_t riffSize = 0;
     std::vector<Chunk> chunks;
-    std::vector<double> samples;  // interleaved, full scale = 1
+    std::vector<double> samples; // interleaved, full scale = 1
 
     std::uint32_t u32(std::size_t at) const {
-        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+        return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
+               (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
     }
     std::uint16_t u16(std::size_t at) const { return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8)); }
-    std::string tag(std::size_t at) const { return std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4); }
-    const Chunk* find(const std::string& id) const {
-        for (const Chunk& c : chunks) {
+    std::string tag(std::size_t at) const {
+        return std::string(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
+    }
+    const Chunk *find(const std::string &id) const {
+        for (const Chunk &c : chunks) {
             if (c.id == id) return &c;
         }
         return nullptr;
@@ -70,7 +73,7 @@ struct Wav {
 
 // Reads a file once per test run; chunks are walked inside the RIFF length
 // only, so bytes after it are never mistaken for a chunk.
-const Wav& load(const std::string& name) {
+const Wav &load(const std::string &name) {
     static std::map<std::string, Wav> cache;
     auto it = cache.find(name);
     if (it != cache.end()) return it->second;
@@ -87,8 +90,8 @@ const Wav& load(const std::string& name) {
             w.chunks.push_back(c);
             pos = c.offset + c.size + (c.size & 1);
         }
-        const Chunk* fmt = w.find("fmt ");
-        const Chunk* data = w.find("data");
+        const Chunk *fmt = w.find("fmt ");
+        const Chunk *data = w.find("data");
         if (fmt && data) {
             const int bits = w.u16(fmt->offset + 14);
             if (bits == 16) {
@@ -108,13 +111,13 @@ const Wav& load(const std::string& name) {
 class SoundClip : public ::testing::TestWithParam<ClipInfo> {};
 
 TEST_P(SoundClip, HasExactLengthAndPcmFormat) {
-    const ClipInfo& s = GetParam();
-    const Wav& w = load(s.name);
+    const ClipInfo &s = GetParam();
+    const Wav &w = load(s.name);
     ASSERT_EQ(w.bytes.size(), s.length) << "missing or wrong-sized file";
     EXPECT_EQ(w.tag(0), "RIFF");
     EXPECT_EQ(w.tag(8), "WAVE");
 
-    const Chunk* fmt = w.find("fmt ");
+    const Chunk *fmt = w.find("fmt ");
     ASSERT_NE(fmt, nullptr);
     ASSERT_EQ(fmt->size, 16u);
     const int blockAlign = s.channels * s.bits / 8;
@@ -125,7 +128,7 @@ TEST_P(SoundClip, HasExactLengthAndPcmFormat) {
     EXPECT_EQ(w.u16(fmt->offset + 12), blockAlign);
     EXPECT_EQ(w.u16(fmt->offset + 14), s.bits);
 
-    const Chunk* data = w.find("data");
+    const Chunk *data = w.find("data");
     ASSERT_NE(data, nullptr);
     ASSERT_EQ(data->size % static_cast<std::uint32_t>(blockAlign), 0u);
     const double frames = static_cast<double>(data->size / static_cast<std::uint32_t>(blockAlign));
@@ -134,11 +137,11 @@ TEST_P(SoundClip, HasExactLengthAndPcmFormat) {
 }
 
 TEST_P(SoundClip, UsesTheExpectedChunkLayout) {
-    const ClipInfo& s = GetParam();
-    const Wav& w = load(s.name);
+    const ClipInfo &s = GetParam();
+    const Wav &w = load(s.name);
     ASSERT_EQ(w.bytes.size(), s.length);
     std::vector<std::string> ids;
-    for (const Chunk& c : w.chunks) ids.push_back(c.id);
+    for (const Chunk &c : w.chunks) ids.push_back(c.id);
     if (!s.ending) {
         EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "data"}));
         EXPECT_EQ(w.riffSize + 8u, w.bytes.size()) << "plain clips end with their RIFF chunk";
@@ -148,7 +151,7 @@ TEST_P(SoundClip, UsesTheExpectedChunkLayout) {
     EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "LIST", "data"}));
     EXPECT_EQ(w.bytes.size(), std::size_t{w.riffSize} + 8 + 1024) << "1,024 bytes must follow the RIFF chunk";
 
-    const Chunk* list = w.find("LIST");
+    const Chunk *list = w.find("LIST");
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->size % 2, 0u);
     ASSERT_GE(list->size, 12u);
@@ -156,14 +159,14 @@ TEST_P(SoundClip, UsesTheExpectedChunkLayout) {
     EXPECT_EQ(w.tag(list->offset + 4), "ISFT");
     const std::uint32_t textSize = w.u32(list->offset + 8);
     EXPECT_EQ(4 + 8 + textSize + (textSize & 1), list->size) << "ISFT must fill the list, padded to even";
-    const std::string text(reinterpret_cast<const char*>(&w.bytes[list->offset + 12]), textSize);
+    const std::string text(reinterpret_cast<const char *>(&w.bytes[list->offset + 12]), textSize);
     EXPECT_NE(text.find("brenk-soundgen"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '\0');
 }
 
 TEST_P(SoundClip, StaysBelowMinusOneDbfsWithoutDcOffset) {
-    const ClipInfo& s = GetParam();
-    const std::vector<double>& x = load(s.name).samples;
+    const ClipInfo &s = GetParam();
+    const std::vector<double> &x = load(s.name).samples;
     ASSERT_FALSE(x.empty());
     double peak = 0.0, sum = 0.0, sq = 0.0;
     for (double v : x) {
@@ -179,9 +182,9 @@ TEST_P(SoundClip, StaysBelowMinusOneDbfsWithoutDcOffset) {
 // A loop must not click where its end joins its start: the jump across the
 // seam has to look like an ordinary step between neighbouring samples.
 TEST(SoundLoops, JoinWithoutAClick) {
-    for (const ClipInfo& s : kClips) {
+    for (const ClipInfo &s : kClips) {
         if (!s.loops) continue;
-        const std::vector<double>& x = load(s.name).samples;
+        const std::vector<double> &x = load(s.name).samples;
         ASSERT_GT(x.size(), 2u) << s.name;
         double steps = 0.0;
         for (std::size_t i = 1; i < x.size(); ++i) steps += (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
@@ -191,9 +194,9 @@ TEST(SoundLoops, JoinWithoutAClick) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Generated, SoundClip, ::testing::ValuesIn(kClips),
-                         [](const ::testing::TestParamInfo<ClipInfo>& p) { return std::string(p.param.name); });
+                         [](const ::testing::TestParamInfo<ClipInfo> &p) { return std::string(p.param.name); });
 
-double rmsDb(const std::vector<double>& x) {
+double rmsDb(const std::vector<double> &x) {
     double sq = 0.0;
     for (double v : x) sq += v * v;
     return 10.0 * std::log10(sq / static_cast<double>(x.size()));
@@ -201,9 +204,9 @@ double rmsDb(const std::vector<double>& x) {
 
 TEST(SoundMix, MusicPiecesMatchInLoudness) {
     std::vector<double> levels;
-    for (const ClipInfo& s : kClips) {
+    for (const ClipInfo &s : kClips) {
         if (!s.music) continue;
-        const std::vector<double>& x = load(s.name).samples;
+        const std::vector<double> &x = load(s.name).samples;
         ASSERT_FALSE(x.empty()) << s.name;
         levels.push_back(rmsDb(x));
     }
@@ -213,11 +216,11 @@ TEST(SoundMix, MusicPiecesMatchInLoudness) {
 }
 
 TEST(SoundMix, EffectsStartAtOnceAndEndOnSilence) {
-    for (const char* name : {"contact_sound", "spike_sound"}) {
-        const std::vector<double>& x = load(name).samples;
+    for (const char *name : {"contact_sound", "spike_sound"}) {
+        const std::vector<double> &x = load(name).samples;
         ASSERT_GT(x.size(), 200u) << name;
         double early = 0.0;
-        for (std::size_t i = 0; i < 96; ++i) early = std::max(early, std::fabs(x[i]));  // about 2 ms
+        for (std::size_t i = 0; i < 96; ++i) early = std::max(early, std::fabs(x[i])); // about 2 ms
         EXPECT_GT(early, 0.1) << name << " must sound from its first milliseconds";
         EXPECT_EQ(x.back(), 0.0) << name << " must end on zero";
     }
@@ -225,7 +228,7 @@ TEST(SoundMix, EffectsStartAtOnceAndEndOnSilence) {
 
 // Stereo must be used, not one signal copied to both channels.
 TEST(SoundMix, EndingUsesBothChannelsDifferently) {
-    const std::vector<double>& x = load("ending_music").samples;
+    const std::vector<double> &x = load("ending_music").samples;
     ASSERT_EQ(x.size() % 2, 0u);
     ASSERT_FALSE(x.empty());
     double side = 0.0, mid = 0.0;
@@ -239,4 +242,4 @@ TEST(SoundMix, EndingUsesBothChannelsDifferently) {
     EXPECT_EQ(x[x.size() - 2], 0.0);
 }
 
-}  // namespace
+} // namespace

@@ -22,16 +22,21 @@ constexpr int EXIT_FAILS = 1;
 constexpr int EXIT_UNREADABLE = 2;
 
 int usage() {
-    std::fprintf(stderr, "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
-                         "       %s\n", level_command_usage());
+    std::fprintf(
+        stderr,
+        "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
+        "       %s\n",
+        level_command_usage());
     return EXIT_UNREADABLE;
 }
 
 bool load(const std::string &path, Replay &replay) {
     ReplayError error;
     if (load_replay(path, replay, error)) return true;
-    if (error.line > 0) std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
-    else std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message.c_str());
+    if (error.line > 0)
+        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
+    else
+        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message.c_str());
     return false;
 }
 

@@ -27,8 +27,8 @@ constexpr Colour PATH{0, 200, 255};
 
 struct Canvas {
     int width = 0, height = 0;
-    float scale = 1;           // pixels per world unit
-    Vector2 origin{0, 0};      // the world point at pixel (0, 0)
+    float scale = 1;      // pixels per world unit
+    Vector2 origin{0, 0}; // the world point at pixel (0, 0)
     std::vector<Colour> pixels;
 
     void put(int x, int y, Colour c) {

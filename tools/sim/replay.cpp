@@ -36,9 +36,7 @@ template <typename T> bool parse_whole(std::string_view token, T &value) {
     return ec == std::errc{} && end == token.data() + token.size();
 }
 
-bool parse_double(std::string_view token, double &value) {
-    return parse_whole(token, value) && std::isfinite(value);
-}
+bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
 std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
 
@@ -251,8 +249,10 @@ bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
     }
     if (!reader.seen.frames) {
         error.line = 0;
-        if (!reader.seen.magic) error.message = "empty: a replay begins with \"brenk-replay 1\"";
-        else error.message = "the header never ends: no \"frames\" line";
+        if (!reader.seen.magic)
+            error.message = "empty: a replay begins with \"brenk-replay 1\"";
+        else
+            error.message = "the header never ends: no \"frames\" line";
         return false;
     }
     return true;

@@ -29,10 +29,10 @@ enum class StartKind {
 
 struct ReplayStart {
     StartKind kind = StartKind::level;
-    int level = 0;             // the table row, for StartKind::level
-    std::string file;          // the document's path as written, for StartKind::file
-    double pass_time = 0;      // seconds, for StartKind::file
-    std::string document;      // the document's text, once loaded
+    int level = 0;        // the table row, for StartKind::level
+    std::string file;     // the document's path as written, for StartKind::file
+    double pass_time = 0; // seconds, for StartKind::file
+    std::string document; // the document's text, once loaded
 };
 
 // One frame's input and frame time.
@@ -63,7 +63,7 @@ struct Expectation {
     bool check_runs = false;
     std::vector<ExpectedRun> runs; // every run, in order
     bool check_progress = false;
-    int32_t progress_code = 0;     // the stored progress code at the end
+    int32_t progress_code = 0; // the stored progress code at the end
 };
 
 struct Replay {

@@ -54,7 +54,7 @@ void track_runs(Simulation &sim) {
         // The world pass judged the run in this frame; should it not have, the
         // time is the one it would have taken (the clock stands still in a frame).
         int64_t time = game.timer.timer_running ? now - game.timer.run_start : game.timer.run_time;
-        Outcome outcome = is_final_level(game.current_level) ? Outcome::finished
+        Outcome outcome = is_final_level(game.current_level)     ? Outcome::finished
                           : run_passes(game.current_level, time) ? Outcome::passed
                                                                  : Outcome::failed;
         close_run(sim, outcome, time);

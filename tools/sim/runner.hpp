@@ -16,7 +16,7 @@
 #include "shell.hpp"
 
 struct RunRecord {
-    int level = -1;         // table row; -1 for a level document of the replay's own
+    int level = -1; // table row; -1 for a level document of the replay's own
     Outcome outcome = Outcome::unfinished;
     int64_t run_time_ns = 0; // the verdict's time; for other ends the run clock so far
     int64_t frames = 0;      // frames from the run's reset to its end
@@ -55,7 +55,7 @@ struct PlayResult {
     std::vector<RunRecord> runs;
     int32_t progress_code = 0; // DO_NOT_CHANGE at the end
     int64_t frames = 0;
-    Player player;             // as the last frame left it
+    Player player; // as the last frame left it
 };
 
 // Plays a whole replay.

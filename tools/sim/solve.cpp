@@ -81,14 +81,12 @@ struct Candidate {
     int segment = 0;
     float score = 0;
     float progress = 0;
-    int parent = -1;     // index in the previous generation
+    int parent = -1;       // index in the previous generation
     int finish_frame = -1; // frame of the pattern in which the finish was touched
-    Vector2 steps[8];    // the pattern's mouse motion, frame by frame
+    Vector2 steps[8];      // the pattern's mouse motion, frame by frame
 };
 
-float toward(float from, float target) {
-    return std::clamp(target, from - MAX_MOUSE_CHANGE, from + MAX_MOUSE_CHANGE);
-}
+float toward(float from, float target) { return std::clamp(target, from - MAX_MOUSE_CHANGE, from + MAX_MOUSE_CHANGE); }
 
 // Cells for telling near-identical candidates apart.
 uint64_t cell_of(const Candidate &c) {
@@ -188,8 +186,8 @@ bool search_run(Game &game, int level, const SolveSettings &settings, std::vecto
         if (settings.verbose) {
             const Player &p = kept.front().player;
             std::fprintf(stderr, "frame %lld: %zu kept, progress %.0f, body (%.0f, %.0f), velocity (%.0f, %.0f)\n",
-                         static_cast<long long>(frames + pattern), kept.size(), kept.front().progress, p.pos.x,
-                         p.pos.y, -p.vel_x, -p.vel_y);
+                         static_cast<long long>(frames + pattern), kept.size(), kept.front().progress, p.pos.x, p.pos.y,
+                         -p.vel_x, -p.vel_y);
         }
         finished = kept.front().finish_frame >= 0;
         generations.push_back(std::move(kept));
@@ -250,8 +248,8 @@ SolveResult solve_level(int level, const SolveSettings &settings) {
     // The final level is confirmed: back to the level list with the game completed.
     if (final_level) add_frame(replay, mouse.back(), 1u << BUTTON_ENTER);
     replay.expect.check_runs = true;
-    replay.expect.runs.push_back(ExpectedRun{final_level ? Outcome::finished : Outcome::passed,
-                                             static_cast<int64_t>(mouse.size())});
+    replay.expect.runs.push_back(
+        ExpectedRun{final_level ? Outcome::finished : Outcome::passed, static_cast<int64_t>(mouse.size())});
     if (final_level) {
         replay.expect.check_progress = true;
         replay.expect.progress_code = entry.reward_code;
@@ -287,12 +285,12 @@ SolveResult solve_whole_game(const SolveSettings &settings) {
         if (!search_run_widening(sim.game, level, settings, mouse, result)) return result;
         for (Vector2 m : mouse) frame(m, 0);
         const bool final_level = level == FINAL_LEVEL_INDEX;
-        replay.expect.runs.push_back(ExpectedRun{final_level ? Outcome::finished : Outcome::passed,
-                                                 static_cast<int64_t>(mouse.size())});
+        replay.expect.runs.push_back(
+            ExpectedRun{final_level ? Outcome::finished : Outcome::passed, static_cast<int64_t>(mouse.size())});
         result.frames += static_cast<int64_t>(mouse.size());
         frame(last, 1u << BUTTON_ENTER); // the confirm: back to the level list
         settle();
-        frame(last, 1u << BUTTON_DOWN);  // the next row (after "THE END", "BACK")
+        frame(last, 1u << BUTTON_DOWN); // the next row (after "THE END", "BACK")
         frame(last, 1u << BUTTON_ENTER);
     }
     frame(last, 0); // the title, drawn once: it now reads "Zantu"
@@ -344,4 +342,3 @@ float distance_to_paths(Vector2 point, const std::vector<std::vector<Vector2>> &
     }
     return best;
 }
-

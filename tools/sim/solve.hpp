@@ -20,13 +20,13 @@ constexpr float MAX_MOUSE_STEP = 300.0f;
 constexpr float MAX_MOUSE_CHANGE = 75.0f;
 
 struct SolveSettings {
-    int beam_width = 150;         // candidates kept after each pattern
-    int pattern_frames = 4;       // frames per pattern
-    int per_place = 6;            // candidates kept per 32 x 32 cell of body positions, when capped
+    int beam_width = 150;            // candidates kept after each pattern
+    int pattern_frames = 4;          // frames per pattern
+    int per_place = 6;               // candidates kept per 32 x 32 cell of body positions, when capped
     float lookahead_seconds = 0.25f; // speed along the route counts for this much travel
     double frame_budget_share = 0.8; // a run may last this share of the pass time (levels with one)
-    int64_t frame_limit = 0;      // 0: from the pass time (or one minute for the final level)
-    bool verbose = false;         // the best candidate of each generation on the error stream
+    int64_t frame_limit = 0;         // 0: from the pass time (or one minute for the final level)
+    bool verbose = false;            // the best candidate of each generation on the error stream
 };
 
 struct SolveResult {

@@ -48,16 +48,14 @@ int solve(int level, const char *out, int beam) {
     } else {
         file << "# Level " << level << ": found by brenk-sim solve " << level << ".\n";
     }
-    file
-         << write_replay(result.replay);
+    file << write_replay(result.replay);
     if (!file) {
         std::printf("cannot write %s\n", out);
         return 2;
     }
     for (size_t i = 0; i < played.runs.size(); ++i)
         std::printf("%s\n", describe_run(static_cast<int>(i) + 1, played.runs[i]).c_str());
-    std::printf("%s: %lld frames, searched in %.1f s\n", name.c_str(), static_cast<long long>(result.frames),
-                seconds);
+    std::printf("%s: %lld frames, searched in %.1f s\n", name.c_str(), static_cast<long long>(result.frames), seconds);
     return failures.empty() ? 0 : 1;
 }
 
@@ -70,7 +68,8 @@ const char *level_command_usage() {
 int level_command(int argc, char **argv) {
     std::string command = argv[1];
     int level = 0;
-    if (command == "solve" && argc >= 4 && std::string(argv[2]) == "game") level = -1;
+    if (command == "solve" && argc >= 4 && std::string(argv[2]) == "game")
+        level = -1;
     else if (argc < 4 || !read_level(argv[2], level)) {
         std::fprintf(stderr, "usage: %s\n", level_command_usage());
         return 2;
