@@ -3,8 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
-#include <nlohmann/json.hpp>
+#include "json_read.hpp"
 
 #include "assets.hpp"
 #include "save.hpp"
@@ -46,7 +47,7 @@ using nlohmann::json;
 static bool read_f32(const json &value, float &out) {
     if (!value.is_number()) return false;
     double d = value.get<double>();
-    if (!std::isfinite(d)) return false;
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
     out = static_cast<float>(d);
     return true;
 }
@@ -88,7 +89,7 @@ static bool read_spikes(const json &value, std::vector<Spike> &out) {
 }
 
 bool parse_level(std::string_view document, Level &level) {
-    json doc = json::parse(document.begin(), document.end(), nullptr, false);
+    json doc = read_json(document);
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto spikes = doc.find("spikes"), lava = doc.find("lava"), colliders = doc.find("colliders"),
          finish = doc.find("finish"), start = doc.find("start");

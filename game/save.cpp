@@ -7,7 +7,7 @@
 #include <new>
 #include <limits>
 
-#include <nlohmann/json.hpp>
+#include "json_read.hpp"
 
 #include "platform.hpp"
 
@@ -29,6 +29,7 @@ int progress_index(int32_t code) {
 std::string format_f32(float value) {
     // A float converts to double exactly, and printf rounds the exact binary
     // value to 8 decimals (ties to even), which is the form we write.
+    if (value == 0.0f) value = 0.0f; // no sign on a negative zero
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
     return buffer;
@@ -78,7 +79,7 @@ static bool json_to_f32(const nlohmann::json &value, float &out) {
 }
 
 bool parse_save(std::string_view text, Savefile &save) {
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    nlohmann::json doc = read_json(text);
     if (doc.is_discarded()) return false;
     if (!doc.is_object()) return true;
     // Members are read one by one; a member that does not fit its field is

@@ -71,9 +71,10 @@ bool start_up(Game &game) {
 
 void shut_down(Game &game) {
     plat_close_window();
-    game.loaded_level.colliders = {};
-    game.loaded_level.lava = {};
-    game.loaded_level.spikes = {};
+    // Released, not just emptied.
+    std::vector<Rectangle>().swap(game.loaded_level.colliders);
+    std::vector<Rectangle>().swap(game.loaded_level.lava);
+    std::vector<Spike>().swap(game.loaded_level.spikes);
 }
 
 //----------------------------------------------------------------------------------

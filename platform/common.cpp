@@ -2,6 +2,7 @@
 // save file on disk, and the diagnostic lines.
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include <fcntl.h>
@@ -26,7 +27,12 @@ ReadResult read_file_at(const std::string &path, std::string &text) {
     }
     text.clear();
     if (st.st_size > 0) {
-        text.resize(static_cast<size_t>(st.st_size));
+        try {
+            text.resize(static_cast<size_t>(st.st_size));
+        } catch (const std::exception &) { // too large to hold
+            ::close(fd);
+            return ReadResult::cannot_open;
+        }
         size_t got = 0;
         while (got < text.size()) {
             ssize_t n = ::read(fd, text.data() + got, text.size() - got);
@@ -61,7 +67,9 @@ long replace_fail_after_bytes = -1;
 
 bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // A fresh file of our own: a leftover, or a link planted under the name, is not written through.
+    ::unlink(temporary.c_str());
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     bool ok;
     if (replace_fail_after_bytes >= 0) {

@@ -119,6 +119,11 @@ TEST(LevelDocument, BadDocumentsChangeNothing) {
         "{\"x\": 0, \"y\": 0, \"width\": 0, \"height\": 0}, \"start\": [0, 0]}",
         "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
         "\"height\": 0}, \"start\": [\"a\", 0]}",
+        // Beyond a float, and beyond a double.
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
+        "\"height\": 0}, \"start\": [1e39, 0]}",
+        "{\"spikes\": [], \"lava\": [], \"colliders\": [], \"finish\": {\"x\": 0, \"y\": 0, \"width\": 0, "
+        "\"height\": 0}, \"start\": [1e400, 0]}",
     };
     for (const char *doc : bad) {
         Level level = small_level();

@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"integral_float_for_i32", "{\"target_fps\": 144.0}", "Save found", with_fps(144)},
         LoadCase{"huge_integer", "{\"DO_NOT_CHANGE\": 99999999999999999999}", "Save found", Savefile{}},
         LoadCase{"too_big_for_f32", "{\"volume\": 1e40}", "Save found", Savefile{}},
-        LoadCase{"not_an_object", "[1, 2]", "Save found", Savefile{}}),
+        LoadCase{"not_an_object", "[1, 2]", "Save found", Savefile{}},
+        LoadCase{"beyond_double_skipped", "{\"target_fps\": 144, \"volume\": 1e400}", "Save found", with_fps(144)},
+        LoadCase{"lone_surrogate_elsewhere", "{\"note\": \"\\ud800\", \"target_fps\": 144}", "Save found",
+                 with_fps(144)},
+        LoadCase{"leading_zero_is_not_json", "{\"volume\": 01e400, \"target_fps\": 144}", "Save found", Savefile{}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(LoadSave, UnreadableFileIsNoSave) {
@@ -109,6 +113,23 @@ TEST(LoadSave, UnreadableFileIsNoSave) {
     EXPECT_EQ(headless::printed_lines()[0], "No save found");
 }
 
+TEST(LoadSave, AFileTooLargeToHoldIsNoSave) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large";
+#endif
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    write_text(h.save_file(), "{}");
+    std::filesystem::resize_file(h.save_file(), uintmax_t{1} << 42); // sparse: 4 TiB of nothing
+    Savefile save;
+    load_save(&save);
+    ASSERT_EQ(headless::printed_lines().size(), 1u);
+    EXPECT_EQ(headless::printed_lines()[0], "No save found");
+}
+
+TEST(SaveText, NegativeZeroIsWrittenWithoutASign) { EXPECT_EQ(format_f32(-0.0f), "0.00000000"); }
+
 TEST(SaveSave, WritesTheExactTextAndSaysSo) {
     HeadlessGame h;
     headless::reset();
@@ -121,6 +142,19 @@ TEST(SaveSave, WritesTheExactTextAndSaysSo) {
     EXPECT_EQ(read_text(h.save_file()), expected);
     EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
     EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
+}
+
+TEST(SaveSave, DoesNotWriteThroughALinkPlantedAsTheTemporaryFile) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    const std::string victim = h.dir.file("victim");
+    write_text(victim, "keep me");
+    std::filesystem::create_symlink(victim, h.save_file() + ".tmp");
+    Savefile save;
+    save_save(&save);
+    EXPECT_EQ(read_text(victim), "keep me");
+    EXPECT_EQ(read_text(h.save_file()), default_text);
 }
 
 TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {

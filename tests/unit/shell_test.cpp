@@ -132,7 +132,7 @@ TEST(Loop, ACloseRequestEndsTheLoopAfterTheFrameIsDrawn) {
     EXPECT_EQ(headless::draw_calls().back().kind, DrawKind::end_drawing);
     shut_down(h.game);
     EXPECT_FALSE(headless::window_open());
-    EXPECT_TRUE(h.game.loaded_level.colliders.empty());
+    EXPECT_EQ(h.game.loaded_level.colliders.capacity(), 0u); // released, not just emptied
 }
 
 TEST(Loop, ALevelStartedFromTheListShowsOnTheNextFrame) {
