@@ -1,0 +1,27 @@
+// hand.hpp: the hand we design levels for. A person moves the mouse in
+// smooth strokes, changes direction a few times a second and holds each
+// decision for a while; the solver searches only such input and the proofs are
+// checked against the same limits.
+#pragma once
+
+struct HandLimits {
+    float frame_time = 1.0f / 60.0f; // seconds per frame
+    int hold_frames = 8;             // a decision (where the stroke heads) is kept at least this many frames
+    float max_motion = 150.0f;       // raw mouse pixels per axis in one frame
+    float max_change = 40.0f;        // raw mouse pixels per axis from one frame to the next
+    int max_reversals = 6;           // changes of direction per axis in any one second
+    double pass_share = 0.85;        // a proof lasts at most this share of the level's pass time
+};
+
+// 60 frames a second: 9,000 px/s of motion, 144,000 px/s² of change.
+constexpr HandLimits SLOW_HAND_60{};
+
+// The same hand at 144 frames a second, its limits held per second: 9,000 px/s
+// is 62.5 px a frame, the same acceleration is 6.94 px of change a frame, and
+// decisions last at least 133 ms.
+constexpr HandLimits SLOW_HAND_144{1.0f / 144.0f, 19, 62.5f, 6.94f, 6, 0.85};
+
+// Frames in one second at the limits' frame time (60 or 144).
+inline int frames_per_second(const HandLimits &limits) {
+    return static_cast<int>(1.0f / limits.frame_time + 0.5f);
+}
