@@ -428,30 +428,36 @@ ProofFigures check_proof(int level, const Replay &replay) {
     return proof;
 }
 
-std::vector<std::string> proof_failures(const ProofFigures &proof) {
-    std::vector<std::string> failures;
-    if (!proof.starts_level) failures.push_back("the replay does not start level " + std::to_string(proof.level));
+std::vector<RuleFailure> proof_failures(const ProofFigures &proof) {
+    std::vector<RuleFailure> failures;
+    if (!proof.starts_level)
+        failures.push_back({Rule::PASS, "the replay does not start level " + std::to_string(proof.level)});
     if (!proof.limits_known)
-        failures.push_back(format("frame time %g s: a proof runs at 1/60 or 1/144", proof.limits.frame_time));
+        failures.push_back(
+            {Rule::HAND, format("frame time %g s: a proof runs at 1/60 or 1/144", proof.limits.frame_time)});
     if (proof.outcome != Outcome::passed)
-        failures.push_back(std::string("the run is ") + outcome_name(proof.outcome) + ", not passed");
+        failures.push_back({Rule::PASS, std::string("the run is ") + outcome_name(proof.outcome) + ", not passed"});
     else if (proof.share > proof.limits.pass_share)
-        failures.push_back(format("the run takes %.3f s, %.1f %% of the pass time, above %.0f %%", proof.run_seconds,
-                                  100 * proof.share, 100 * proof.limits.pass_share));
-    for (const std::string &f : hand_failures(proof.hand, proof.limits, proof.sensitivity)) failures.push_back(f);
-    if (proof.hand.keys) failures.push_back("keys pressed inside the run");
+        failures.push_back({Rule::PASS, format("the run takes %.3f s, %.1f %% of the pass time, above %.0f %%",
+                                               proof.run_seconds, 100 * proof.share, 100 * proof.limits.pass_share)});
+    for (const std::string &f : hand_failures(proof.hand, proof.limits, proof.sensitivity))
+        failures.push_back({Rule::HAND, f});
+    if (proof.hand.keys) failures.push_back({Rule::HAND, "keys pressed inside the run"});
     for (const Warning &w : proof.warnings) {
         if (w.first_seen < 0)
-            failures.push_back(hazard_name(w.hazard) +
-                               format(" (passed at %.1f units) is never in view before", w.distance));
+            failures.push_back(
+                {Rule::WARNING, hazard_name(w.hazard) + format(" (passed at %.1f units) is never in view "
+                                                               "before the closest approach",
+                                                               w.distance)});
         else if (w.seconds < MIN_WARNING_SECONDS)
             failures.push_back(
-                hazard_name(w.hazard) +
-                format(" (passed at %.1f units) is in view %.3f s before the closest approach, under %.1f s",
-                       w.distance, w.seconds, MIN_WARNING_SECONDS));
+                {Rule::WARNING, hazard_name(w.hazard) + format(" (passed at %.1f units) is in view %.3f s before the "
+                                                               "closest approach, under %.1f s",
+                                                               w.distance, w.seconds, MIN_WARNING_SECONDS)});
     }
     if (proof.still_passes)
-        failures.push_back(format("with the mouse still after %.0f s the level still passes", STILL_HAND_AFTER));
+        failures.push_back(
+            {Rule::NEEDS_HAND, format("with the mouse still after %.0f s the level still passes", STILL_HAND_AFTER)});
     return failures;
 }
 
@@ -465,16 +471,16 @@ LevelFigures check_level(int level) {
     return figures;
 }
 
-std::vector<std::string> level_failures(const LevelFigures &figures) {
-    std::vector<std::string> failures;
+std::vector<RuleFailure> level_failures(const LevelFigures &figures) {
+    std::vector<RuleFailure> failures;
     if (figures.start_hazard.distance < FAIR_START_DISTANCE)
-        failures.push_back(hazard_name(figures.start_hazard.hazard) +
-                           format(" is %.1f units from the start, closer than %.0f", figures.start_hazard.distance,
-                                  FAIR_START_DISTANCE));
+        failures.push_back({Rule::FAIR_START, hazard_name(figures.start_hazard.hazard) +
+                                                  format(" is %.1f units from the start, closer than %.0f",
+                                                         figures.start_hazard.distance, FAIR_START_DISTANCE)});
     for (const std::vector<IdleRun> *runs : {&figures.idle_60, &figures.idle_144})
         for (const IdleRun &run : *runs)
             if (!run.survived)
-                failures.push_back(format("an idle player at %.0f fps", 1.0 / run.frame_time) + " (" + idle_name(run) +
-                                   format(") dies after %.3f s", run.died_after));
+                failures.push_back({Rule::IDLE, format("an idle player at %.0f fps", 1.0 / run.frame_time) + " (" +
+                                                    idle_name(run) + format(") dies after %.3f s", run.died_after)});
     return failures;
 }

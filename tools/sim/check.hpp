@@ -129,8 +129,23 @@ struct ProofFigures {
 
 ProofFigures check_proof(int level, const Replay &replay);
 
-// The rules the proof breaks, each a sentence; empty when it keeps them all.
-std::vector<std::string> proof_failures(const ProofFigures &proof);
+// The rules, for telling their failures apart.
+enum class Rule {
+    FAIR_START, // no hazard near the start
+    IDLE,       // a player who does nothing lives
+    PASS,       // the proof passes its level within its share of the pass time
+    HAND,       // the proof's input keeps the hand's limits, and no key inside the run
+    WARNING,    // hazards near the route are seen in time
+    NEEDS_HAND, // the level does not pass with the mouse still
+};
+
+struct RuleFailure {
+    Rule rule;
+    std::string text; // a sentence with the figures
+};
+
+// The rules the proof breaks; empty when it keeps them all.
+std::vector<RuleFailure> proof_failures(const ProofFigures &proof);
 
 struct LevelFigures {
     int level = 0;
@@ -140,7 +155,7 @@ struct LevelFigures {
 
 LevelFigures check_level(int level);
 
-std::vector<std::string> level_failures(const LevelFigures &figures);
+std::vector<RuleFailure> level_failures(const LevelFigures &figures);
 
 // "fresh" or "aim 300 at 45°".
 std::string idle_name(const IdleRun &run);

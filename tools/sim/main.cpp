@@ -102,7 +102,7 @@ void print_idle(const char *label, const std::vector<IdleRun> &runs) {
 // The figures of one proof, one line each; false when a rule fails.
 bool print_proof(int level, const std::string &path, const Replay &replay) {
     ProofFigures p = check_proof(level, replay);
-    std::vector<std::string> failures = proof_failures(p);
+    const bool holds_all = proof_failures(p).empty();
     std::printf("%s\n", path.c_str());
     if (!p.starts_level) std::printf("  start: not level %d  FAILS\n", level);
     std::printf("  frame time: %s s (%s)  %s\n", format_replay_float(p.limits.frame_time).c_str(),
@@ -151,7 +151,7 @@ bool print_proof(int level, const std::string &path, const Replay &replay) {
         std::printf("  least warning: no hazard within %.0f units of the route  ok\n", WARNING_DISTANCE);
     std::printf("  mouse still after %.0f s: %s  %s\n", STILL_HAND_AFTER,
                 p.still_passes ? "passes" : outcome_name(p.still_outcome), verdict(!p.still_passes));
-    return failures.empty();
+    return holds_all;
 }
 
 int check(int argc, char **argv) {
