@@ -87,6 +87,18 @@ TEST(HandFigures, CountReversalsDecisionsAndTheLargestMotions) {
     EXPECT_EQ(hand_figures(frames, 5).reversals_peak[0], 1);
     EXPECT_TRUE(hand_failures(hand, SLOW_HAND_60, PROOF_SENSITIVITY).size() == 1); // the hold of 4
 
+    // Float sums: a residue of a ten-thousandth is rounding, not a decision or a breach.
+    frames[3].mouse.x = 20.0001f;
+    frames[9].mouse.x = -20.0001f;
+    frames[8].mouse.x = 20.0001f - 40.0001f;
+    HandFigures rounded = hand_figures(frames, 60);
+    EXPECT_EQ(rounded.shortest_hold, 4);
+    EXPECT_TRUE(change_within_limit(rounded.max_change, SLOW_HAND_60));
+    EXPECT_FALSE(change_within_limit(40.01f, SLOW_HAND_60));
+    frames[3].mouse.x = 20;
+    frames[8].mouse.x = -20;
+    frames[9].mouse.x = -20;
+
     frames[3].pressed = 1u << BUTTON_R;
     frames[5].dt = 1.0f / 144.0f;
     frames[6].mouse.x = 200;

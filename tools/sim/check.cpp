@@ -295,16 +295,17 @@ HandFigures hand_figures(const std::vector<FrameInput> &frames, int window) {
         bool decision = false;
         for (int axis = 0; axis < 2; ++axis) {
             float m = motion[axis];
-            float change = m - last[axis];
+            // In double the difference of two floats is exact.
+            double change = static_cast<double>(m) - last[axis];
             hand.max_motion = std::max(hand.max_motion, std::fabs(m));
-            hand.max_change = std::max(hand.max_change, std::fabs(change));
+            hand.max_change = std::max(hand.max_change, static_cast<float>(std::fabs(change)));
             int sign = (m > 0) - (m < 0);
             if (sign != 0) {
                 if (last_sign[axis] != 0 && sign != last_sign[axis])
                     reversal_frames[axis].push_back(static_cast<int>(i));
                 last_sign[axis] = sign;
             }
-            int change_sign = (change > 0) - (change < 0);
+            int change_sign = (change > MOUSE_ROUNDING) - (change < -MOUSE_ROUNDING);
             if (change_sign != 0 && change_sign != last_change_sign[axis]) decision = true;
             last_change_sign[axis] = change_sign;
             last[axis] = m;
@@ -329,6 +330,10 @@ HandFigures hand_figures(const std::vector<FrameInput> &frames, int window) {
     return hand;
 }
 
+bool change_within_limit(float change, const HandLimits &limits) {
+    return change <= limits.max_change + MOUSE_ROUNDING;
+}
+
 std::vector<std::string> hand_failures(const HandFigures &hand, const HandLimits &limits, float sensitivity) {
     std::vector<std::string> failures;
     if (sensitivity != PROOF_SENSITIVITY)
@@ -337,7 +342,7 @@ std::vector<std::string> hand_failures(const HandFigures &hand, const HandLimits
         failures.push_back(format("frame times other than 1/%.0f s", 1.0 / limits.frame_time));
     if (hand.max_motion > limits.max_motion)
         failures.push_back(format("mouse motion of %g px in a frame, above %g", hand.max_motion, limits.max_motion));
-    if (hand.max_change > limits.max_change)
+    if (!change_within_limit(hand.max_change, limits))
         failures.push_back(format("mouse motion changes by %g px from one frame to the next, above %g", hand.max_change,
                                   limits.max_change));
     const char *axis_name[2] = {"x", "y"};

@@ -74,7 +74,8 @@ std::vector<IdleRun> idle_runs(int level, float frame_time);
 // Per axis (x, y) over a stretch of frames. A reversal is a change of the sign
 // of the axis's motion (frames without motion on the axis are skipped). A
 // decision is a frame in which, on either axis, the frame-to-frame change of
-// motion starts (from none) or changes its sign; a hand that holds its
+// motion starts (from none) or changes its sign (changes under MOUSE_ROUNDING
+// count as none); a hand that holds its
 // decisions shows them at least that many frames apart.
 struct HandFigures {
     int64_t frames = 0;
@@ -89,8 +90,14 @@ struct HandFigures {
     float frame_time = 0;
 };
 
+// A change of mouse motion smaller than this (raw pixels) is the rounding of
+// a float sum, not a decision, and the change limit is held to within it.
+constexpr double MOUSE_ROUNDING = 1e-3;
+
 // `window` is the frames of one second.
 HandFigures hand_figures(const std::vector<FrameInput> &frames, int window);
+
+bool change_within_limit(float change, const HandLimits &limits);
 
 // Each limit of `limits` (and the proof sensitivity) the figures break; keys are the caller's.
 std::vector<std::string> hand_failures(const HandFigures &hand, const HandLimits &limits, float sensitivity);

@@ -122,7 +122,7 @@ bool print_proof(int level, const std::string &path, const Replay &replay) {
     std::printf("  largest motion: %g px a frame (at most %g)  %s\n", p.hand.max_motion, p.limits.max_motion,
                 verdict(p.hand.max_motion <= p.limits.max_motion));
     std::printf("  largest change: %g px from frame to frame (at most %g)  %s\n", p.hand.max_change,
-                p.limits.max_change, verdict(p.hand.max_change <= p.limits.max_change));
+                p.limits.max_change, verdict(change_within_limit(p.hand.max_change, p.limits)));
     if (p.hand.shortest_hold >= 0)
         std::printf("  shortest hold: %lld frames between decisions (at least %d)  %s\n",
                     static_cast<long long>(p.hand.shortest_hold), p.limits.hold_frames,
