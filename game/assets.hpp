@@ -1,7 +1,7 @@
 // assets.hpp: the files built into the executable.
 //
-// The build embeds each file with the assembler's .incbin (see
-// assets/embed.S.in); every asset is followed by one zero byte that is not
+// The build embeds each file with the assembler's .incbin (CMakeLists.txt
+// writes embed.S from asset_list.inc); every asset is followed by one zero byte that is not
 // part of its size, so text assets can be used as C strings.
 #pragma once
 

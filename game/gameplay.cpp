@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "raymath.h"
-#include "shell.hpp"
+#include "sound.hpp"
 
 //----------------------------------------------------------------------------------
 // Small helpers
@@ -125,9 +125,6 @@ bool box_certainly_outside(const SpikeSides &s, float x_lo, float x_hi, float y_
     return !(alpha_hi > 0.0f) || !(beta_hi > 0.0f) || !(gamma_hi > 0.0f);
 }
 
-void start_contact_sound(Game &game) { plat_play_sound(game.sounds.contact_sound); }
-bool contact_sound_free(const Game &game) { return !plat_is_sound_playing(game.sounds.contact_sound); }
-
 } // namespace
 
 int truncate_to_int(float value) {
@@ -205,12 +202,12 @@ void check_hazards(Game &game) {
     const Level &level = game.loaded_level;
     for (const Rectangle &lava : level.lava) {
         if (!body_overlaps(p.pos, lava)) continue;
-        if (!plat_is_sound_playing(game.sounds.lava_sound)) plat_play_sound(game.sounds.lava_sound);
+        cue_lava(game.sounds);
         p.dead = true;
     }
     for (const Spike &spike : level.spikes) {
         if (!spike_touches_body(spike, p.pos)) continue;
-        if (!p.dead) plat_play_sound(game.sounds.spike_sound);
+        if (!p.dead) cue_spike(game.sounds);
         p.dead = true;
     }
     if (!p.dead) {
@@ -302,9 +299,9 @@ void update_player(Game &game, float dt) {
 
         // Contact sounds: a new contact, only on the level view, one start at most.
         const bool playing = game.screen == PLAYING;
-        if (contact.ceiling && !p.prev_ceiling && playing && contact_sound_free(game)) start_contact_sound(game);
-        if (contact.landed && gravity_applied && playing && contact_sound_free(game)) start_contact_sound(game);
-        if (contact.side && !p.prev_side && playing && contact_sound_free(game)) start_contact_sound(game);
+        if (contact.ceiling && !p.prev_ceiling && playing) cue_contact(game.sounds);
+        if (contact.landed && gravity_applied && playing) cue_contact(game.sounds);
+        if (contact.side && !p.prev_side && playing) cue_contact(game.sounds);
         p.prev_ceiling = contact.ceiling;
         p.prev_side = contact.side;
     }
@@ -349,41 +346,22 @@ std::string format_run_time(int64_t run_time_ns) {
     return std::string("Time: ") + digits + "s";
 }
 
-void judge_run(Game &game) {
+Verdict judge_run(Game &game) {
     RunTimer &timer = game.timer;
-    const LevelEntry &level = game.current_level;
     if (timer.timer_running) timer.run_time = plat_now_ns() - timer.run_start;
-    const bool confirm = confirm_pressed(game.input);
+    Verdict verdict;
+    verdict.final_level = is_final_level(game.current_level);
+    verdict.passed = verdict.final_level || run_passes(game.current_level, timer.run_time);
+    verdict.confirmed = confirm_pressed(game.input);
+    return verdict;
+}
 
-    if (is_final_level(level)) {
-        if (confirm) {
-            record_progress(game, level.reward_code);
-            reset_run(game);
-            game.screen = LEVEL_SELECT;
-            game.input_consumed = true;
-        } else {
-            timer.timer_running = false;
-            game.input_consumed = false;
-        }
-        return;
-    }
-
-    const bool pass = run_passes(level, timer.run_time);
-    const Color colour = pass ? PASS_COLOUR : FAIL_COLOUR;
-    const int fx = truncate_to_int(game.player.camera_focus.x) - 64;
-    const int fy = truncate_to_int(game.player.camera_focus.y);
-    const std::string time_text = format_run_time(timer.run_time);
-    char pass_text[64];
-    std::snprintf(pass_text, sizeof pass_text, "Pass: %.2fs", level.pass_time);
-    plat_draw_text(pass ? "ZANTU!" : "BRENK!", fx, fy - 32, VERDICT_FONT_SIZE, colour);
-    plat_draw_text(time_text.c_str(), fx, fy + 32, VERDICT_FONT_SIZE, colour);
-    plat_draw_text(pass_text, fx, fy + 96, VERDICT_FONT_SIZE, colour);
-
-    if (!confirm) {
-        timer.timer_running = false;
+void settle_run(Game &game, const Verdict &verdict) {
+    if (!verdict.confirmed) {
+        game.timer.timer_running = false;
         game.input_consumed = false;
-    } else if (pass) {
-        record_progress(game, level.reward_code);
+    } else if (verdict.passed) {
+        record_progress(game, game.current_level.reward_code);
         reset_run(game);
         game.screen = LEVEL_SELECT;
         game.input_consumed = true;

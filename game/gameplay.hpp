@@ -1,15 +1,11 @@
 // gameplay.hpp: the avatar's movement, collision, hazards, the run clock,
-// the verdict and the recording of progress.
+// the verdict decision and the recording of progress (rules only: no drawing).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "levels.hpp"
-#include "platform.hpp"
-#include "raylib.h"
-
-struct Game;
+#include "state.hpp"
 
 //----------------------------------------------------------------------------------
 // Movement constants: the feel of the game, in one place
@@ -36,28 +32,6 @@ constexpr float HAND_STEP_BACK = 0.1f; // units
 //----------------------------------------------------------------------------------
 // Types
 //----------------------------------------------------------------------------------
-
-struct Player {
-    Vector2 pos{960, 540};        // body centre
-    float vel_x = 0;              // units/s; positive moves toward smaller x
-    float vel_y = 0;              // units/s; positive moves up (smaller y)
-    Vector2 hand{960, 540};       // hand centre
-    Vector2 aim_offset{960, 540}; // aim point relative to the body
-    Vector2 aim{960, 540};        // aim point in the world
-    bool hand_landed = false;     // the hand came down onto a collider last update
-    bool prev_ceiling = false;    // contact kinds of the previous update
-    bool prev_side = false;
-    bool dead = false;
-    bool finished = false;
-    Vector2 camera_focus{960, 540}; // what the world camera centres on
-};
-
-struct RunTimer {
-    int64_t run_start = 0; // ns, monotonic clock at reset_run
-    int64_t run_time = 0;  // ns, 0 until the run is timed
-    bool timer_running = false;
-    int64_t resets = 0; // reset_run calls so far: tells one run from the next (tools read it)
-};
 
 // The three kinds of contact the hand reports for one update.
 struct HandContact {
@@ -103,13 +77,21 @@ bool spike_touches_body(const Spike &spike, Vector2 pos);
 // the frame anyway), so the gameplay step alone leaves a consistent state.
 void check_hazards(Game &game);
 
-// The verdict colours.
-constexpr Color PASS_COLOUR{255, 203, 0, 255};
-constexpr Color FAIL_COLOUR{200, 122, 255, 255};
-constexpr int VERDICT_FONT_SIZE = 64;
+// What a finished run comes to in this frame.
+struct Verdict {
+    bool final_level = false; // "THE END" has no verdict texts and always counts as passed
+    bool passed = false;
+    bool confirmed = false; // a confirm input this frame
+};
 
-// The verdict of a finished run; called from the world pass.
-void judge_run(Game &game);
+// The verdict of a finished run, in the world pass: the run's time is taken
+// on the first judged frame, then the pass and the confirm input are decided.
+Verdict judge_run(Game &game);
+
+// The verdict's consequence, after its texts are drawn: without a confirm the
+// clock stops; a confirmed pass records the reward and leaves for the level
+// list; a confirmed fail starts the level over on the same screen.
+void settle_run(Game &game, const Verdict &verdict);
 
 // A run time in seconds: whole seconds plus the remaining nanoseconds.
 double run_seconds(int64_t run_time_ns);

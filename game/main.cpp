@@ -2,7 +2,7 @@
 #include "shell.hpp"
 
 int main() {
-    static Game game; // large; lives for the whole run
+    static Game game; // lives for the whole run
     if (!start_up(game)) return 1;
     do {
         run_frame(game);

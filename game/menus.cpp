@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "shell.hpp"
+#include "gameplay.hpp"
 
 //----------------------------------------------------------------------------------
 // Colours and layout

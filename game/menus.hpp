@@ -12,10 +12,7 @@
 
 #include <cstdint>
 
-#include "levels.hpp"
-#include "platform.hpp"
-
-struct Game;
+#include "state.hpp"
 
 // One row of a menu for one frame.
 struct MenuRow {

@@ -5,8 +5,10 @@
 // them, stacked background, hazards, world and letterboxed into the window.
 #include "rendering.hpp"
 
+#include <cstdio>
+#include <string>
+
 #include "assets.hpp"
-#include "shell.hpp"
 
 //----------------------------------------------------------------------------------
 // Colours and sizes
@@ -39,11 +41,31 @@ constexpr int DEATH_FONT_SIZE = 32;
 constexpr int RESTART_HINT_FONT_SIZE = 24;
 constexpr int RESTART_HINT_DROP = 36; // pixels below the death notice
 
+constexpr Color PASS_COLOUR{255, 203, 0, 255};
+constexpr Color FAIL_COLOUR{200, 122, 255, 255};
+constexpr int VERDICT_FONT_SIZE = 64;
+constexpr int VERDICT_LEFT = 64;     // pixels left of the focus
+constexpr int VERDICT_SPACING = 64;  // pixels between the verdict's lines
+constexpr int VERDICT_FIRST_Y = -32; // the first line's top, from the focus
+
 } // namespace
 
 //----------------------------------------------------------------------------------
 // The world view
 //----------------------------------------------------------------------------------
+
+void load_layers(Game &game) {
+    game.world_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    game.world_lens_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    game.background_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    game.hazard_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    game.hazard_lens_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    auto w = [](TargetHandle t) { return static_cast<float>(t.width); };
+    auto h = [](TargetHandle t) { return static_cast<float>(t.height); };
+    game.background_source = Rectangle{0, 0, w(game.background_rt), -h(game.background_rt)};
+    game.hazard_lens_source = Rectangle{0, 0, w(game.hazard_lens_rt), h(game.hazard_lens_rt)};
+    game.world_lens_source = Rectangle{0, 0, w(game.world_lens_rt), h(game.world_lens_rt)};
+}
 
 const char *fisheye_shader_source() { return reinterpret_cast<const char *>(asset(ASSET_FISHEYE_SHADER).data); }
 
@@ -95,8 +117,22 @@ void draw_hud(Game &game) {
         plat_draw_text("Restart with middle mouse", bx, by + RESTART_HINT_DROP, RESTART_HINT_FONT_SIZE, HUD_WHITE);
         p.finished = false; // a death outranks a finish
     } else if (p.finished) {
-        judge_run(game);
+        const Verdict verdict = judge_run(game);
+        if (!verdict.final_level) draw_verdict(game, verdict);
+        settle_run(game, verdict);
     }
+}
+
+void draw_verdict(const Game &game, const Verdict &verdict) {
+    const Color colour = verdict.passed ? PASS_COLOUR : FAIL_COLOUR;
+    const int x = truncate_to_int(game.player.camera_focus.x) - VERDICT_LEFT;
+    const int y = truncate_to_int(game.player.camera_focus.y) + VERDICT_FIRST_Y;
+    const std::string time_text = format_run_time(game.timer.run_time);
+    char pass_text[64];
+    std::snprintf(pass_text, sizeof pass_text, "Pass: %.2fs", game.current_level.pass_time);
+    plat_draw_text(verdict.passed ? "ZANTU!" : "BRENK!", x, y, VERDICT_FONT_SIZE, colour);
+    plat_draw_text(time_text.c_str(), x, y + VERDICT_SPACING, VERDICT_FONT_SIZE, colour);
+    plat_draw_text(pass_text, x, y + 2 * VERDICT_SPACING, VERDICT_FONT_SIZE, colour);
 }
 
 //----------------------------------------------------------------------------------

@@ -2,15 +2,18 @@
 // the composition into the window, and the heads-up texts.
 #pragma once
 
-#include "platform.hpp"
-
-struct Game;
+#include "gameplay.hpp"
+#include "state.hpp"
 
 constexpr int VIRTUAL_WIDTH = 1920;
 constexpr int VIRTUAL_HEIGHT = 1080;
 
 // The embedded fragment shader of the lens.
 const char *fisheye_shader_source();
+
+// The five 1920 x 1080 render targets of the level view and the rectangles
+// they are drawn from.
+void load_layers(Game &game);
 
 // The camera of both drawn layers: the focus at the target's centre, half size.
 Camera2D world_camera(const Game &game);
@@ -36,8 +39,11 @@ Color background_colour(const Game &game);
 // The PLAYING screen: the three layers letterboxed into the window.
 void compose_level_view(Game &game);
 
-// The death notice or, on a finished run, the verdict (through judge_run).
+// The death notice or, on a finished run, the verdict: judged, drawn, then settled.
 void draw_hud(Game &game);
+
+// The verdict's three texts at the camera focus: "ZANTU!" or "BRENK!", the time, the pass time.
+void draw_verdict(const Game &game, const Verdict &verdict);
 
 // The window rectangle the 1920 x 1080 view is drawn into: centred, 16:9, scaled by view_scale.
 Rectangle view_destination(int window_width, int window_height, float view_scale);

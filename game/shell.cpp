@@ -2,20 +2,14 @@
 #include "shell.hpp"
 
 #include "assets.hpp"
+#include "gameplay.hpp"
 #include "menus.hpp"
 #include "rendering.hpp"
 #include "sound.hpp"
 
-bool cursor_captured = false;
-
 //----------------------------------------------------------------------------------
 // Start-up and shut-down
 //----------------------------------------------------------------------------------
-
-static SoundHandle load_sound(AssetId id) {
-    Asset clip = asset(id);
-    return plat_load_sound_wav(clip.data, static_cast<int>(clip.size));
-}
 
 bool start_up(Game &game) {
     plat_set_target_fps(60);
@@ -32,21 +26,12 @@ bool start_up(Game &game) {
     }
     plat_print_line("shader works!");
 
-    game.sounds.title_music = load_sound(ASSET_TITLE_MUSIC);
-    game.sounds.menu_music = load_sound(ASSET_MENU_MUSIC);
-    game.sounds.contact_sound = load_sound(ASSET_CONTACT_SOUND);
-    game.sounds.spike_sound = load_sound(ASSET_SPIKE_SOUND);
-    game.sounds.lava_sound = load_sound(ASSET_LAVA_SOUND);
-    game.sounds.ending_music = load_sound(ASSET_ENDING_MUSIC);
+    load_sounds(game.sounds);
 
     Asset icon = asset(ASSET_ICON);
     plat_set_window_icon_png(icon.data, static_cast<int>(icon.size));
 
-    game.world_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
-    game.world_lens_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
-    game.background_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
-    game.hazard_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
-    game.hazard_lens_rt = plat_load_render_target(VIRTUAL_WIDTH, VIRTUAL_HEIGHT);
+    load_layers(game);
 
     game.loaded_level = default_level();
 
@@ -54,12 +39,6 @@ bool start_up(Game &game) {
     load_save(&game.save);
     plat_set_target_fps(game.save.target_fps);
     plat_set_master_volume(game.save.volume);
-
-    auto w = [](TargetHandle t) { return static_cast<float>(t.width); };
-    auto h = [](TargetHandle t) { return static_cast<float>(t.height); };
-    game.background_source = Rectangle{0, 0, w(game.background_rt), -h(game.background_rt)};
-    game.hazard_lens_source = Rectangle{0, 0, w(game.hazard_lens_rt), h(game.hazard_lens_rt)};
-    game.world_lens_source = Rectangle{0, 0, w(game.world_lens_rt), h(game.world_lens_rt)};
 
     game.screen = TITLE;
     game.menu_selection = 1;
@@ -90,7 +69,7 @@ void handle_global_keys(Game &game, bool &f9_pressed) {
     }
     if (is_pressed(in, BUTTON_ESCAPE) && game.screen == PLAYING) {
         reset_run(game);
-        if (plat_is_sound_playing(game.sounds.lava_sound)) plat_stop_sound(game.sounds.lava_sound);
+        stop_lava(game.sounds);
         game.screen = LEVEL_SELECT;
     }
     f9_pressed = is_pressed(in, BUTTON_F9);

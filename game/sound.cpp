@@ -1,8 +1,27 @@
-// sound.cpp: the music step of each screen. Music loops by polling: a clip
-// that has ended is started again by the next frame's step.
+// sound.cpp: the sounds: loading, the music step of each screen, the effect
+// cues. Music loops by polling: a clip that has ended is started again by the
+// next frame's step.
 #include "sound.hpp"
 
-#include "shell.hpp"
+#include "assets.hpp"
+
+static SoundHandle load_sound(AssetId id) {
+    Asset clip = asset(id);
+    return plat_load_sound_wav(clip.data, static_cast<int>(clip.size));
+}
+
+void load_sounds(Sounds &sounds) {
+    sounds.title_music = load_sound(ASSET_TITLE_MUSIC);
+    sounds.menu_music = load_sound(ASSET_MENU_MUSIC);
+    sounds.contact_sound = load_sound(ASSET_CONTACT_SOUND);
+    sounds.spike_sound = load_sound(ASSET_SPIKE_SOUND);
+    sounds.lava_sound = load_sound(ASSET_LAVA_SOUND);
+    sounds.ending_music = load_sound(ASSET_ENDING_MUSIC);
+}
+
+//----------------------------------------------------------------------------------
+// Music
+//----------------------------------------------------------------------------------
 
 // Title, or settings and the level list: start this screen's music unless the
 // ending music is still playing, and stop the other screen's music.
@@ -26,4 +45,22 @@ void update_music(Game &game) {
             plat_play_sound(s.ending_music);
         break;
     }
+}
+
+//----------------------------------------------------------------------------------
+// Effect cues
+//----------------------------------------------------------------------------------
+
+void cue_lava(const Sounds &sounds) {
+    if (!plat_is_sound_playing(sounds.lava_sound)) plat_play_sound(sounds.lava_sound);
+}
+
+void cue_spike(const Sounds &sounds) { plat_play_sound(sounds.spike_sound); }
+
+void cue_contact(const Sounds &sounds) {
+    if (!plat_is_sound_playing(sounds.contact_sound)) plat_play_sound(sounds.contact_sound);
+}
+
+void stop_lava(const Sounds &sounds) {
+    if (plat_is_sound_playing(sounds.lava_sound)) plat_stop_sound(sounds.lava_sound);
 }

@@ -3,6 +3,7 @@
 
 #include "gameplay.hpp"
 #include "menus.hpp"
+#include "rendering.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -42,7 +43,7 @@ struct Verdict {
         Input input;
         for (Button b : presses) press(input, b);
         h.game.input = input;
-        judge_run(h.game);
+        draw_hud(h.game); // a finished, living run: judged, drawn, settled
     }
     std::vector<headless::DrawCall> texts() const {
         std::vector<headless::DrawCall> out;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gameplay.hpp"
 #include "headless.hpp"
 #include "menus.hpp"
 

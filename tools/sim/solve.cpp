@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "gameplay.hpp"
 #include "level_sources.hpp"
 #include "runner.hpp"
 

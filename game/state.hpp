@@ -1,0 +1,87 @@
+// state.hpp: the records every subsystem shares: the Game record that holds
+// all state, the screen, the avatar, the run clock and the six sounds. The
+// bottom of the game: every subsystem includes it, and it includes only the
+// record headers of the levels and the save and the platform's types.
+#pragma once
+
+#include <cstdint>
+
+#include "levels.hpp"
+#include "platform.hpp"
+#include "save.hpp"
+
+//----------------------------------------------------------------------------------
+// Types
+//----------------------------------------------------------------------------------
+
+enum Screen : int64_t { TITLE = 0, SETTINGS = 1, LEVEL_SELECT = 2, PLAYING = 3 };
+
+struct Player {
+    Vector2 pos{960, 540};        // body centre
+    float vel_x = 0;              // units/s; positive moves toward smaller x
+    float vel_y = 0;              // units/s; positive moves up (smaller y)
+    Vector2 hand{960, 540};       // hand centre
+    Vector2 aim_offset{960, 540}; // aim point relative to the body
+    Vector2 aim{960, 540};        // aim point in the world
+    bool hand_landed = false;     // the hand came down onto a collider last update
+    bool prev_ceiling = false;    // contact kinds of the previous update
+    bool prev_side = false;
+    bool dead = false;
+    bool finished = false;
+    Vector2 camera_focus{960, 540}; // what the world camera centres on
+};
+
+struct RunTimer {
+    int64_t run_start = 0; // ns, monotonic clock at reset_run
+    int64_t run_time = 0;  // ns, 0 until the run is timed
+    bool timer_running = false;
+    int64_t resets = 0; // reset_run calls so far: tells one run from the next (tools read it)
+};
+
+// The six sounds, in load order.
+struct Sounds {
+    SoundHandle title_music;
+    SoundHandle menu_music;
+    SoundHandle contact_sound;
+    SoundHandle spike_sound;
+    SoundHandle lava_sound;
+    SoundHandle ending_music;
+};
+
+// Everything the game knows, owned by main and handed to the procedures by address.
+struct Game {
+    // Loop state
+    Screen screen = TITLE;
+    bool running = true;
+    bool show_fps = false;
+    int64_t menu_selection = 1;  // highlighted row, shared by the three menus
+    bool input_consumed = false; // keeps a confirming press off the level list
+    Input input;                 // this frame's input
+    float dt = 0;                // this frame's time, seconds
+    float scale_y = 0;           // window height / 1080
+    float scale_x = 0;           // window width / 1920
+    float view_scale = 0;        // the smaller of the two
+
+    // The run
+    Player player;
+    RunTimer timer;
+    LevelEntry current_level; // all zero until a level is started
+    Level loaded_level;
+    Savefile save;
+
+    // Resources
+    Sounds sounds;
+    ShaderHandle fisheye_shader;
+    TargetHandle world_rt;
+    TargetHandle world_lens_rt;
+    TargetHandle background_rt;
+    TargetHandle hazard_rt;
+    TargetHandle hazard_lens_rt;
+    Rectangle background_source{0, 0, 0, 0}; // negative height: drawn once, upright
+    Rectangle hazard_lens_source{0, 0, 0, 0};
+    Rectangle world_lens_source{0, 0, 0, 0};
+};
+
+// The mouse cursor is disabled and captured; mouse motion steers the aim only
+// then. The game's one global.
+inline bool cursor_captured = false;
