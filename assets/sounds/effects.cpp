@@ -151,77 +151,83 @@ Clip make_spike_sound() {
     return {sr, 1, 16, std::move(x)};
 }
 
-// Lava: a low churning rumble, bubbles that rise in pitch as they grow and
-// burst (small ones quick and high, a few big slow "blorps"), and a sizzle
-// of crackles over filtered hiss. Bubbles near the end wrap into the start
-// and every filter runs round the loop twice, so the loop has no seam.
-Clip make_lava_sound() {
-    const int sr = 48000;
-    const std::size_t n = LAVA_FRAMES;
-    const double loop = static_cast<double>(n) / sr;
-    Mix mix(sr, 1, n, true);
-    Rng rng(0x1A7A);
+namespace {
 
-    // Rumble: double low-passed noise, swelling twice per loop.
-    {
-        std::vector<double> noise(n);
-        for (double &v : noise) v = rng.bipolar();
-        const double a = std::exp(-TWO_PI * 110.0 / sr);
-        double s1 = 0.0, s2 = 0.0;
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < n; ++i) {
-                s1 = s1 * a + noise[i] * (1.0 - a);
-                s2 = s2 * a + s1 * (1.0 - a);
-                if (pass == 1) {
-                    const double t = static_cast<double>(i) / sr;
-                    const double swell = 0.75 + 0.25 * std::sin(TWO_PI * 2.0 * t / loop);
-                    mix.dry[i] += s2 * 6.0 * swell;
-                }
+// Rumble: double low-passed noise, swelling twice per loop.
+void add_rumble(Mix &mix, Rng &rng, double loop) {
+    const int sr = mix.sample_rate;
+    const std::size_t n = mix.frames;
+    std::vector<double> noise(n);
+    for (double &v : noise) v = rng.bipolar();
+    const double a = std::exp(-TWO_PI * 110.0 / sr);
+    double s1 = 0.0, s2 = 0.0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < n; ++i) {
+            s1 = s1 * a + noise[i] * (1.0 - a);
+            s2 = s2 * a + s1 * (1.0 - a);
+            if (pass == 1) {
+                const double t = static_cast<double>(i) / sr;
+                const double swell = 0.75 + 0.25 * std::sin(TWO_PI * 2.0 * t / loop);
+                mix.dry[i] += s2 * 6.0 * swell;
             }
         }
     }
-    // Hiss: high-passed noise with a slow wobble, three swells per loop.
-    {
-        std::vector<double> noise(n);
-        for (double &v : noise) v = rng.bipolar();
-        StateVariableFilter hp(3500.0, 0.7, sr);
-        for (int pass = 0; pass < 2; ++pass) {
-            for (std::size_t i = 0; i < n; ++i) {
-                const double h = hp.high(noise[i]);
-                if (pass == 1) {
-                    const double t = static_cast<double>(i) / sr;
-                    const double swell = 0.6 + 0.4 * std::sin(TWO_PI * 3.0 * t / loop + 1.0);
-                    mix.dry[i] += h * 0.045 * swell;
-                }
+}
+
+// Hiss: high-passed noise with a slow wobble, three swells per loop.
+void add_hiss(Mix &mix, Rng &rng, double loop) {
+    const int sr = mix.sample_rate;
+    const std::size_t n = mix.frames;
+    std::vector<double> noise(n);
+    for (double &v : noise) v = rng.bipolar();
+    StateVariableFilter hp(3500.0, 0.7, sr);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const double h = hp.high(noise[i]);
+            if (pass == 1) {
+                const double t = static_cast<double>(i) / sr;
+                const double swell = 0.6 + 0.4 * std::sin(TWO_PI * 3.0 * t / loop + 1.0);
+                mix.dry[i] += h * 0.045 * swell;
             }
         }
     }
-    // Bubbles.
-    auto bubble = [&](double t0, double f0, double tau, double amp, double rise) {
-        const double total = tau * 6.0;
-        const auto len = static_cast<long long>(total * sr);
-        const long long start = std::llround(t0 * sr);
-        double ph = 0.0;
-        for (long long i = 0; i < len; ++i) {
-            const double t = static_cast<double>(i) / sr;
-            const double f = f0 * (1.0 + rise * (1.0 - std::exp(-t / (tau * 1.5))));
-            ph += f / sr;
-            const double env = std::min(1.0, t / 0.002) * std::exp(-t / tau) * fade_out(t, total, total * 0.3);
-            mix.put(start + i, sine(ph) * env * amp, 1.0, 1.0, 0.6);
-        }
-    };
+}
+
+// One bubble: a sine that rises in pitch as the bubble grows.
+void add_bubble(Mix &mix, double t0, double f0, double tau, double amp, double rise) {
+    const int sr = mix.sample_rate;
+    const double total = tau * 6.0;
+    const auto len = static_cast<long long>(total * sr);
+    const long long start = std::llround(t0 * sr);
+    double ph = 0.0;
+    for (long long i = 0; i < len; ++i) {
+        const double t = static_cast<double>(i) / sr;
+        const double f = f0 * (1.0 + rise * (1.0 - std::exp(-t / (tau * 1.5))));
+        ph += f / sr;
+        const double env = std::min(1.0, t / 0.002) * std::exp(-t / tau) * fade_out(t, total, total * 0.3);
+        mix.put(start + i, sine(ph) * env * amp, 1.0, 1.0, 0.6);
+    }
+}
+
+// Small bubbles: quick and high, anywhere in the loop.
+void add_small_bubbles(Mix &mix, Rng &rng, double loop) {
     const int small = 70;
     for (int b = 0; b < small; ++b) {
         const double t0 = rng.uniform() * loop;
         const double f0 = 220.0 * std::pow(2.0, rng.uniform() * 2.2);
         const double tau = 0.012 + 0.03 * rng.uniform();
-        bubble(t0, f0, tau, 0.10 + 0.12 * rng.uniform() * (300.0 / f0), 0.5 + 0.6 * rng.uniform());
+        add_bubble(mix, t0, f0, tau, 0.10 + 0.12 * rng.uniform() * (300.0 / f0), 0.5 + 0.6 * rng.uniform());
     }
+}
+
+// Big slow "blorps", spread evenly through the loop, each ending in a pop.
+void add_big_bubbles(Mix &mix, Rng &rng, double loop) {
+    const int sr = mix.sample_rate;
     const int big = 11;
     for (int b = 0; b < big; ++b) {
         const double t0 = (b + 0.25 + 0.5 * rng.uniform()) * loop / big;
         const double f0 = 70.0 + 60.0 * rng.uniform();
-        bubble(t0, f0, 0.09 + 0.05 * rng.uniform(), 0.35 + 0.15 * rng.uniform(), 0.9 + 0.6 * rng.uniform());
+        add_bubble(mix, t0, f0, 0.09 + 0.05 * rng.uniform(), 0.35 + 0.15 * rng.uniform(), 0.9 + 0.6 * rng.uniform());
         // The burst: a little pop of band-passed noise as the bubble breaks.
         const double pop_at = t0 + 0.16 + 0.06 * rng.uniform();
         StateVariableFilter bp(900.0 + 900.0 * rng.uniform(), 1.2, sr);
@@ -233,7 +239,11 @@ Clip make_lava_sound() {
                     0.5);
         }
     }
-    // Crackles: tiny high bursts scattered through the loop.
+}
+
+// Crackles: tiny high bursts scattered through the loop.
+void add_crackles(Mix &mix, Rng &rng, double loop) {
+    const int sr = mix.sample_rate;
     const int crackles = 420;
     for (int c = 0; c < crackles; ++c) {
         const double t0 = rng.uniform() * loop;
@@ -246,6 +256,26 @@ Clip make_lava_sound() {
             mix.put(start + i, hp.high(rng.bipolar()) * amp * std::exp(-t / 0.0012), 1, 1, 0.2);
         }
     }
+}
+
+} // namespace
+
+// Lava: a low churning rumble, bubbles that rise in pitch as they grow and
+// burst (small ones quick and high, a few big slow "blorps"), and a sizzle
+// of crackles over filtered hiss. Bubbles near the end wrap into the start
+// and every filter runs round the loop twice, so the loop has no seam. The
+// layers draw from one noise source in this order.
+Clip make_lava_sound() {
+    const int sr = 48000;
+    const std::size_t n = LAVA_FRAMES;
+    const double loop = static_cast<double>(n) / sr;
+    Mix mix(sr, 1, n, true);
+    Rng rng(0x1A7A);
+    add_rumble(mix, rng, loop);
+    add_hiss(mix, rng, loop);
+    add_small_bubbles(mix, rng, loop);
+    add_big_bubbles(mix, rng, loop);
+    add_crackles(mix, rng, loop);
     add_reverb(mix, 0.35, 0.7, 0.5);
     highpass(mix.dry, 1, sr, 28.0, true);
     master(mix.dry, 1, sr, -20.0, -3.0, true);

@@ -139,9 +139,9 @@ void drum_lane(Score &score, Instrument instrument, double start_beat, int bars,
 
 Clip finish_mix(Mix &mix, double wet, double room, double target_db, int bits, double fade_seconds = 0.0) {
     add_reverb(mix, wet, room, 0.35);
-    highpass(mix.dry, mix.channels, mix.sr, 22.0, mix.cyclic);
+    highpass(mix.dry, mix.channels, mix.sample_rate, 22.0, mix.cyclic);
     // A closing fade to exact silence (the loops need none).
-    const auto fade = static_cast<std::size_t>(fade_seconds * mix.sr);
+    const auto fade = static_cast<std::size_t>(fade_seconds * mix.sample_rate);
     const auto chs = static_cast<std::size_t>(mix.channels);
     for (std::size_t f = mix.frames - fade; f < mix.frames; ++f) {
         const double x = static_cast<double>(mix.frames - 1 - f) / static_cast<double>(fade);
@@ -149,8 +149,8 @@ Clip finish_mix(Mix &mix, double wet, double room, double target_db, int bits, d
         for (std::size_t c = 0; c < chs; ++c) mix.dry[f * chs + c] *= g;
     }
     const double ceiling_db = bits == 8 ? -1.9 : -1.5;
-    master(mix.dry, mix.channels, mix.sr, target_db, ceiling_db, mix.cyclic);
-    return {mix.sr, mix.channels, bits, std::move(mix.dry)};
+    master(mix.dry, mix.channels, mix.sample_rate, target_db, ceiling_db, mix.cyclic);
+    return {mix.sample_rate, mix.channels, bits, std::move(mix.dry)};
 }
 
 } // namespace

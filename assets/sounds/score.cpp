@@ -228,7 +228,7 @@ struct Voice {
 };
 
 void lead(Voice v, double dur, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.07;
     const double total = dur + rel;
@@ -261,7 +261,7 @@ void lead(Voice v, double dur, const Note &n) {
 }
 
 void mallet(Voice v, double /*dur*/, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double ring = n.param > 0.0 ? n.param : 1.0;
     const double tau = std::clamp(0.5 * std::sqrt(262.0 / f0), 0.16, 1.0) * ring;
@@ -294,7 +294,7 @@ void mallet(Voice v, double /*dur*/, const Note &n) {
 }
 
 void bass(Voice v, double dur, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.08;
     const double total = dur + rel;
@@ -316,7 +316,7 @@ void bass(Voice v, double dur, const Note &n) {
 }
 
 void pad(Mix &mix, long long start, double dur, const Note &n) {
-    const int sr = mix.sr;
+    const int sr = mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double attack = n.param > 0.0 ? n.param : 0.35;
     const double rel = 0.9;
@@ -343,7 +343,7 @@ void pad(Mix &mix, long long start, double dur, const Note &n) {
 }
 
 void flute(Voice v, double dur, const Note &n, std::uint64_t seed) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.12;
     const double total = dur + rel;
@@ -368,7 +368,7 @@ void flute(Voice v, double dur, const Note &n, std::uint64_t seed) {
 }
 
 void kick(Voice v, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double total = 0.4;
     const auto len = static_cast<long long>(total * sr);
     double ph = 0.0;
@@ -382,7 +382,7 @@ void kick(Voice v, const Note &n) {
 }
 
 void block(Voice v, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double total = 0.16;
     const auto len = static_cast<long long>(total * sr);
@@ -402,7 +402,7 @@ void block(Voice v, const Note &n) {
 
 void noise_hit(Voice v, const Note &n, std::uint64_t seed, double centre_hz, double q, double tau, double total,
                double tone_hz, double tone_amp) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const auto len = static_cast<long long>(total * sr);
     Rng rng(seed);
     const double fc = std::min(centre_hz, 0.4 * sr);
@@ -429,7 +429,7 @@ void noise_hit(Voice v, const Note &n, std::uint64_t seed, double centre_hz, dou
 }
 
 void tom(Voice v, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double total = 0.5;
     const auto len = static_cast<long long>(total * sr);
@@ -444,7 +444,7 @@ void tom(Voice v, const Note &n) {
 }
 
 void boing(Voice v, const Note &n) {
-    const int sr = v.mix.sr;
+    const int sr = v.mix.sample_rate;
     const double total = 0.6;
     const auto len = static_cast<long long>(total * sr);
     double ph = 0.0;
@@ -475,7 +475,7 @@ void render_score(const Score &score, const TimeMap &map, Mix &mix, std::uint64_
         h.velocity = n.velocity * (1.0 + 0.06 * human.bipolar());
         const double t0 = map.seconds(n.beat) + (n.beat > 0.0 ? jitter : 0.0);
         const double dur = std::max(0.02, map.seconds(n.beat + n.length) - map.seconds(n.beat));
-        const long long start = std::llround(t0 * mix.sr);
+        const long long start = std::llround(t0 * mix.sample_rate);
         double gl = 1.0, gr = 1.0;
         pan_gains(n.pan, gl, gr);
         Voice v{mix, start, gl, gr, n.send};

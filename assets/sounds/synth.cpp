@@ -115,8 +115,8 @@ const WaveSet &wave_bass() {
     return w;
 }
 
-Mix::Mix(int sample_rate, int channel_count, std::size_t frame_count, bool is_cyclic)
-    : sr(sample_rate), channels(channel_count), frames(frame_count), cyclic(is_cyclic),
+Mix::Mix(int rate, int channel_count, std::size_t frame_count, bool is_cyclic)
+    : sample_rate(rate), channels(channel_count), frames(frame_count), cyclic(is_cyclic),
       dry(frame_count * static_cast<std::size_t>(channel_count), 0.0), send(frame_count, 0.0) {}
 
 void Mix::put(long long frame, double v, double gl, double gr, double send_level) {
@@ -206,7 +206,7 @@ struct ReverbChannel {
 
 void add_reverb(Mix &mix, double wet_gain, double room_feedback, double damping) {
     std::vector<ReverbChannel> ch;
-    for (int c = 0; c < mix.channels; ++c) ch.emplace_back(mix.sr, c * 23);
+    for (int c = 0; c < mix.channels; ++c) ch.emplace_back(mix.sample_rate, c * 23);
     const int passes = mix.cyclic ? 2 : 1;
     const double in_gain = 0.05;
     for (int pass = 0; pass < passes; ++pass) {

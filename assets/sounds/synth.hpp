@@ -59,12 +59,12 @@ const WaveSet &wave_bass();  // round bass
 // Stereo (or mono) mix bus with a mono reverb send. In a cyclic bus the
 // samples that run past the end wrap to the start, so loops join seamlessly.
 struct Mix {
-    Mix(int sample_rate, int channel_count, std::size_t frame_count, bool is_cyclic);
+    Mix(int rate, int channel_count, std::size_t frame_count, bool is_cyclic);
 
     // Adds one sample of a voice at absolute frame position.
     void put(long long frame, double v, double gl, double gr, double send_level);
 
-    int sr;
+    int sample_rate;
     int channels;
     std::size_t frames;
     bool cyclic;
