@@ -51,21 +51,21 @@ std::vector<ChordAt> chord_chart(double start_beat, double beats_per_bar, const 
     return out;
 }
 
-void pad_chords(Score &score, const std::vector<ChordAt> &ch, int low, double velocity, double pan, double send,
+void pad_chords(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan, double send,
                 double attack) {
-    for (std::size_t i = 0; i < ch.size();) {
+    for (std::size_t i = 0; i < chords.size();) {
         std::size_t j = i + 1;
-        double len = ch[i].length;
-        while (j < ch.size() && ch[j].name == ch[i].name) len += ch[j++].length;
-        for (int m : chord_tones(ch[i].name, low))
-            score.add(Instrument::PAD, ch[i].beat, len, m, velocity, pan, send, attack);
+        double len = chords[i].length;
+        while (j < chords.size() && chords[j].name == chords[i].name) len += chords[j++].length;
+        for (int m : chord_tones(chords[i].name, low))
+            score.add(Instrument::PAD, chords[i].beat, len, m, velocity, pan, send, attack);
         i = j;
     }
 }
 
 // Root, fifth, and a little octave hop before the next chord.
-void bass_bounce(Score &score, const std::vector<ChordAt> &ch, int low, double velocity, double pan) {
-    for (const ChordAt &c : ch) {
+void bass_bounce(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan) {
+    for (const ChordAt &c : chords) {
         const int r = chord_root(c.name, low);
         score.add(Instrument::BASS, c.beat, 0.8, r, velocity, pan, 0.05);
         if (c.length >= 4.0) {
@@ -77,8 +77,8 @@ void bass_bounce(Score &score, const std::vector<ChordAt> &ch, int low, double v
     }
 }
 
-void bass_held(Score &score, const std::vector<ChordAt> &ch, int low, double velocity, double pan, double split) {
-    for (const ChordAt &c : ch) {
+void bass_held(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan, double split) {
+    for (const ChordAt &c : chords) {
         const int r = chord_root(c.name, low);
         if (split > 0.0 && c.length > split) {
             score.add(Instrument::BASS, c.beat, split * 0.95, r, velocity, pan, 0.08);
@@ -90,8 +90,8 @@ void bass_held(Score &score, const std::vector<ChordAt> &ch, int low, double vel
 }
 
 // Short mallet chords on the off-beats.
-void offbeat_comp(Score &score, const std::vector<ChordAt> &ch, int low, double velocity, double pan) {
-    for (const ChordAt &c : ch) {
+void offbeat_comp(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan) {
+    for (const ChordAt &c : chords) {
         std::vector<int> tones = chord_tones(c.name, low);
         if (tones.size() > 3) tones.erase(tones.begin());
         for (double b = 0.5; b < c.length; b += 1.0) {
@@ -101,10 +101,10 @@ void offbeat_comp(Score &score, const std::vector<ChordAt> &ch, int low, double 
 }
 
 // Broken chords; pattern indexes the chord tones (index past the end climbs an octave).
-void arpeggio(Score &score, const std::vector<ChordAt> &ch, int low, const std::vector<int> &pattern, double step,
+void arpeggio(Score &score, const std::vector<ChordAt> &chords, int low, const std::vector<int> &pattern, double step,
               double velocity, double pan_even, double pan_odd, double ring, double send = 0.3) {
     std::size_t k = 0;
-    for (const ChordAt &c : ch) {
+    for (const ChordAt &c : chords) {
         const std::vector<int> tones = chord_tones(c.name, low);
         for (double b = 0.0; b < c.length - 1e-9; b += step, ++k) {
             const int idx = pattern[k % pattern.size()];
@@ -165,7 +165,7 @@ Clip make_title_music() {
     const double bpm = 60.0 * beats * sr / static_cast<double>(TITLE_FRAMES);
     TimeMap map({{0.0, bpm}}, {{0.0, 0.56}}, beats);
     Score score;
-    const auto ch = chord_chart(0.0, 4.0, {"F", "Dm", "Gm7", "C7"});
+    const auto chords = chord_chart(0.0, 4.0, {"F", "Dm", "Gm7", "C7"});
 
     Style lead;
     lead.velocity = 0.85;
@@ -180,9 +180,9 @@ Clip make_title_music() {
     shadow.param = 0.6;
     score.line(Instrument::MALLET, 8.0, std::string(MOTIF_CLIMB_ON_G) + " " + MOTIF_TURN_HOME, shadow);
 
-    pad_chords(score, ch, 53, 0.2, 0.0, 0.35, 0.2);
-    bass_bounce(score, ch, 41, 0.6, 0.0);
-    offbeat_comp(score, ch, 60, 0.24, 0.0);
+    pad_chords(score, chords, 53, 0.2, 0.0, 0.35, 0.2);
+    bass_bounce(score, chords, 41, 0.6, 0.0);
+    offbeat_comp(score, chords, 60, 0.24, 0.0);
     drum_lane(score, Instrument::KICK, 0.0, 4, 4.0, "x...x...", 0.85, 0.0, 0.0);
     drum_lane(score, Instrument::BLOCK, 0.0, 4, 4.0, "..x...x.", 0.5, 0.0, 79.0);
     drum_lane(score, Instrument::SHAKER, 0.0, 4, 4.0, "-x-x-x-x", 0.22, 0.0, 0.0);
@@ -202,16 +202,16 @@ Clip make_menu_music() {
     const double bpm = 60.0 * beats * sr / static_cast<double>(MENU_FRAMES);
     TimeMap map({{0.0, bpm}}, {}, beats);
     Score score;
-    const auto ch = chord_chart(0.0, 3.0, {"F", "Dm7", "Bbmaj7", "C", "F", "Am7", "Bb", "C7"});
+    const auto chords = chord_chart(0.0, 3.0, {"F", "Dm7", "Bbmaj7", "C", "F", "Am7", "Bb", "C7"});
 
-    Style fl;
-    fl.velocity = 0.42;
-    fl.gate = 0.95;
-    fl.send = 0.35;
+    Style flute;
+    flute.velocity = 0.42;
+    flute.gate = 0.95;
+    flute.send = 0.35;
     score.line(Instrument::FLUTE, 0.0,
                "A4:2 C5:2 F5:2 | E5:4 D5:2 | D5:4 C5:2 | B4:1 C5:5 | "
                "A4:2 C5:2 A5:2 | G5:4 E5:2 | F5:2 D5:2 Bb4:2 | C5:2 Bb4:2 G4:2",
-               fl);
+               flute);
     Style reply;
     reply.velocity = 0.3;
     reply.param = 1.2;
@@ -219,9 +219,9 @@ Clip make_menu_music() {
     score.line(Instrument::MALLET, 10.0, "E5:1 G5:1 C6:2", reply);
     score.line(Instrument::MALLET, 16.0, "C6:1 A5:1 E5:2", reply);
 
-    arpeggio(score, ch, 65, {0, 1, 2, 3, 2, 1}, 0.5, 0.26, 0.0, 0.0, 1.3);
-    pad_chords(score, ch, 53, 0.22, 0.0, 0.4, 0.6);
-    bass_held(score, ch, 41, 0.42, 0.0, 0.0);
+    arpeggio(score, chords, 65, {0, 1, 2, 3, 2, 1}, 0.5, 0.26, 0.0, 0.0, 1.3);
+    pad_chords(score, chords, 53, 0.22, 0.0, 0.4, 0.6);
+    bass_held(score, chords, 41, 0.42, 0.0, 0.0);
     drum_lane(score, Instrument::SHAKER, 0.0, 8, 3.0, "..-.-.", 0.12, 0.0, 0.0);
 
     render_score(score, map, mix, 0x3E2u);
@@ -261,22 +261,23 @@ Style phrasing(double velocity, double pan, double send = 0.25, double param = 0
 
 // The motif's head (F A C F' E D C) on any degree of a major scale, answered
 // by its tail (a chromatic lower neighbour, then down the triad).
-void head_call(Score &score, double beat, int tonic, int k, double velocity, double pan, bool answer_too,
+void head_call(Score &score, double beat, int tonic, int step, double velocity, double pan, bool answer_too,
                double answer_pan) {
-    const int degs[] = {0, 2, 4, 7, 6, 5, 4};
-    const double lens[] = {0.5, 0.5, 0.5, 1.0, 0.5, 0.5, 0.5};
+    const int degrees[] = {0, 2, 4, 7, 6, 5, 4};
+    const double lengths[] = {0.5, 0.5, 0.5, 1.0, 0.5, 0.5, 0.5};
     double b = beat;
     for (int i = 0; i < 7; ++i) {
-        score.add(Instrument::LEAD, b, lens[i] * 0.8, degree_pitch(tonic, degs[i] + k), velocity, pan, 0.22, 1.6);
-        b += lens[i];
+        score.add(Instrument::LEAD, b, lengths[i] * 0.8, degree_pitch(tonic, degrees[i] + step), velocity, pan, 0.22,
+                  1.6);
+        b += lengths[i];
     }
     if (!answer_too) return;
     b = beat + 4.0;
-    const int fifth = degree_pitch(tonic, 4 + k);
+    const int fifth = degree_pitch(tonic, 4 + step);
     score.add(Instrument::MALLET, b, 0.5, fifth - 1, velocity, answer_pan, 0.25, 0.9);
     score.add(Instrument::MALLET, b + 0.5, 1.0, fifth, velocity, answer_pan, 0.25, 0.9);
-    score.add(Instrument::MALLET, b + 1.5, 0.5, degree_pitch(tonic, 2 + k), velocity, answer_pan, 0.25, 0.9);
-    score.add(Instrument::MALLET, b + 2.0, 1.0, degree_pitch(tonic, k), velocity, answer_pan, 0.25, 0.9);
+    score.add(Instrument::MALLET, b + 1.5, 0.5, degree_pitch(tonic, 2 + step), velocity, answer_pan, 0.25, 0.9);
+    score.add(Instrument::MALLET, b + 2.0, 1.0, degree_pitch(tonic, step), velocity, answer_pan, 0.25, 0.9);
 }
 
 void pedal(Score &score, double beat, int bars, int midi, double velocity_from, double velocity_to) {

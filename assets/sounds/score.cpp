@@ -168,12 +168,12 @@ void Score::harmonize(std::size_t first, int tonic_midi, int steps, double veloc
     }
 }
 
-void Score::add(Instrument instrument, double beat, double len, double midi, double velocity, double pan, double send,
-                double param) {
-    notes_.push_back({instrument, beat, len, midi, velocity, pan, send, param});
+void Score::add(Instrument instrument, double beat, double length, double midi, double velocity, double pan,
+                double send, double param) {
+    notes_.push_back({instrument, beat, length, midi, velocity, pan, send, param});
 }
 
-double Score::line(Instrument instrument, double beat, std::string_view text, const Style &phrase) {
+double Score::line(Instrument instrument, double beat, std::string_view text, const Style &style) {
     std::size_t i = 0;
     while (i < text.size()) {
         while (i < text.size() && (text[i] == ' ' || text[i] == '|')) ++i;
@@ -185,17 +185,17 @@ double Score::line(Instrument instrument, double beat, std::string_view text, co
         const std::size_t colon = tok.find(':');
         if (colon == std::string_view::npos) throw std::runtime_error("token needs a length");
         std::string_view pitch = tok.substr(0, colon);
-        std::string_view len = tok.substr(colon + 1);
+        std::string_view length_text = tok.substr(colon + 1);
         double accent = 1.0;
-        if (!len.empty() && len.back() == '!') {
+        if (!length_text.empty() && length_text.back() == '!') {
             accent = 1.2;
-            len.remove_suffix(1);
+            length_text.remove_suffix(1);
         }
-        const double units = std::strtod(std::string(len).c_str(), nullptr);
-        const double beats = units * phrase.unit;
+        const double units = std::strtod(std::string(length_text).c_str(), nullptr);
+        const double beats = units * style.unit;
         if (pitch != "r") {
-            add(instrument, beat, beats * phrase.gate, note_midi(pitch) + phrase.transpose,
-                std::min(1.0, phrase.velocity * accent), phrase.pan, phrase.send, phrase.param);
+            add(instrument, beat, beats * style.gate, note_midi(pitch) + style.transpose,
+                std::min(1.0, style.velocity * accent), style.pan, style.send, style.param);
         }
         beat += beats;
     }
@@ -227,8 +227,8 @@ struct Voice {
     void put(long long i, double v) { mix.put(start + i, v, gl, gr, send); }
 };
 
-void lead(Voice v, double dur, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void lead(Voice voice, double dur, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.07;
     const double total = dur + rel;
@@ -256,12 +256,12 @@ void lead(Voice v, double dur, const Note &n) {
         index_env *= index_decay;
         body *= body_decay;
         long_env *= long_decay;
-        v.put(i, y * env * n.velocity);
+        voice.put(i, y * env * n.velocity);
     }
 }
 
-void mallet(Voice v, double /*dur*/, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void mallet(Voice voice, double /*dur*/, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double ring = n.param > 0.0 ? n.param : 1.0;
     const double tau = std::clamp(0.5 * std::sqrt(262.0 / f0), 0.16, 1.0) * ring;
@@ -289,12 +289,12 @@ void mallet(Voice v, double /*dur*/, const Note &n) {
             amp[k] *= decay[k];
         }
         const double env = std::min(1.0, t / 0.0015) * tail_fade(t, total, total * 0.2);
-        v.put(i, y * env * n.velocity);
+        voice.put(i, y * env * n.velocity);
     }
 }
 
-void bass(Voice v, double dur, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void bass(Voice voice, double dur, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.08;
     const double total = dur + rel;
@@ -311,7 +311,7 @@ void bass(Voice v, double dur, const Note &n) {
         const double y = read_table(table, ph);
         const double env = std::min(1.0, t / 0.006) * (0.6 + 0.4 * body) * release_env(t, dur, rel) * 0.8;
         body *= body_decay;
-        v.put(i, y * env * n.velocity);
+        voice.put(i, y * env * n.velocity);
     }
 }
 
@@ -342,8 +342,8 @@ void pad(Mix &mix, long long start, double dur, const Note &n) {
     }
 }
 
-void flute(Voice v, double dur, const Note &n, std::uint64_t seed) {
-    const int sr = v.mix.sample_rate;
+void flute(Voice voice, double dur, const Note &n, std::uint64_t seed) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double rel = 0.12;
     const double total = dur + rel;
@@ -363,12 +363,12 @@ void flute(Voice v, double dur, const Note &n, std::uint64_t seed) {
         const double chiff = 1.2 * std::exp(-t / 0.025) + 0.12;
         const double y = read_table(table, ph) + breath2 * chiff;
         const double a = t < 0.05 ? t / 0.05 : 1.0;
-        v.put(i, y * a * a * release_env(t, dur, rel) * n.velocity);
+        voice.put(i, y * a * a * release_env(t, dur, rel) * n.velocity);
     }
 }
 
-void kick(Voice v, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void kick(Voice voice, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double total = 0.4;
     const auto len = static_cast<long long>(total * sr);
     double ph = 0.0;
@@ -377,12 +377,12 @@ void kick(Voice v, const Note &n) {
         const double f = 50.0 + 85.0 * std::exp(-t / 0.03);
         ph += f / sr;
         const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.14) * tail_fade(t, total, 0.08);
-        v.put(i, sine(ph) * env * n.velocity);
+        voice.put(i, sine(ph) * env * n.velocity);
     }
 }
 
-void block(Voice v, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void block(Voice voice, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double total = 0.16;
     const auto len = static_cast<long long>(total * sr);
@@ -396,13 +396,13 @@ void block(Voice v, const Note &n) {
             p2 += f2 / sr;
             y += 0.45 * sine(p2) * std::exp(-t / 0.012);
         }
-        v.put(i, y * std::min(1.0, t / 0.001) * tail_fade(t, total, 0.03) * n.velocity);
+        voice.put(i, y * std::min(1.0, t / 0.001) * tail_fade(t, total, 0.03) * n.velocity);
     }
 }
 
-void noise_hit(Voice v, const Note &n, std::uint64_t seed, double centre_hz, double q, double tau, double total,
+void noise_hit(Voice voice, const Note &n, std::uint64_t seed, double centre_hz, double q, double tau, double total,
                double tone_hz, double tone_amp) {
-    const int sr = v.mix.sample_rate;
+    const int sr = voice.mix.sample_rate;
     const auto len = static_cast<long long>(total * sr);
     Rng rng(seed);
     const double fc = std::min(centre_hz, 0.4 * sr);
@@ -424,12 +424,12 @@ void noise_hit(Voice v, const Note &n, std::uint64_t seed, double centre_hz, dou
             y += tone_amp * sine(ph) * std::exp(-t / (tau * 0.8));
         }
         const double env = std::min(1.0, t / 0.003) * std::exp(-t / tau) * tail_fade(t, total, total * 0.3);
-        v.put(i, y * env * n.velocity);
+        voice.put(i, y * env * n.velocity);
     }
 }
 
-void tom(Voice v, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void tom(Voice voice, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double f0 = midi_to_hz(n.midi);
     const double total = 0.5;
     const auto len = static_cast<long long>(total * sr);
@@ -439,12 +439,12 @@ void tom(Voice v, const Note &n) {
         const double f = f0 * (1.0 + 0.5 * std::exp(-t / 0.025));
         ph += f / sr;
         const double env = std::min(1.0, t / 0.002) * std::exp(-t / 0.13) * tail_fade(t, total, 0.1);
-        v.put(i, (sine(ph) + 0.2 * sine(2.0 * ph)) * env * n.velocity);
+        voice.put(i, (sine(ph) + 0.2 * sine(2.0 * ph)) * env * n.velocity);
     }
 }
 
-void boing(Voice v, const Note &n) {
-    const int sr = v.mix.sample_rate;
+void boing(Voice voice, const Note &n) {
+    const int sr = voice.mix.sample_rate;
     const double total = 0.6;
     const auto len = static_cast<long long>(total * sr);
     double ph = 0.0;
@@ -456,7 +456,7 @@ void boing(Voice v, const Note &n) {
         double y = sine(ph);
         if (2.0 * f < 0.45 * sr) y += 0.25 * sine(2.0 * ph);
         const double env = std::min(1.0, t / 0.003) * std::exp(-t / 0.17) * tail_fade(t, total, 0.12);
-        v.put(i, y * env * n.velocity);
+        voice.put(i, y * env * n.velocity);
     }
 }
 
@@ -471,27 +471,27 @@ void render_score(const Score &score, const TimeMap &map, Mix &mix, std::uint64_
                           n.instrument == Instrument::SHAKER || n.instrument == Instrument::PAT ||
                           n.instrument == Instrument::TOM;
         const double jitter = human.bipolar() * (drum ? 0.0015 : 0.004);
-        Note h = n;
-        h.velocity = n.velocity * (1.0 + 0.06 * human.bipolar());
+        Note played = n;
+        played.velocity = n.velocity * (1.0 + 0.06 * human.bipolar());
         const double t0 = map.seconds(n.beat) + (n.beat > 0.0 ? jitter : 0.0);
         const double dur = std::max(0.02, map.seconds(n.beat + n.length) - map.seconds(n.beat));
         const long long start = std::llround(t0 * mix.sample_rate);
         double gl = 1.0, gr = 1.0;
         pan_gains(n.pan, gl, gr);
-        Voice v{mix, start, gl, gr, n.send};
+        Voice voice{mix, start, gl, gr, n.send};
         const std::uint64_t noise_seed = seed * 0x9E3779B97F4A7C15ull + index * 0xD1B54A32D192ED03ull;
         switch (n.instrument) {
-        case Instrument::LEAD: lead(v, dur, h); break;
-        case Instrument::MALLET: mallet(v, dur, h); break;
-        case Instrument::BASS: bass(v, dur, h); break;
-        case Instrument::PAD: pad(mix, start, dur, h); break;
-        case Instrument::FLUTE: flute(v, dur, h, noise_seed); break;
-        case Instrument::KICK: kick(v, h); break;
-        case Instrument::BLOCK: block(v, h); break;
-        case Instrument::SHAKER: noise_hit(v, h, noise_seed, 6000.0, 1.1, 0.03, 0.14, 0.0, 0.0); break;
-        case Instrument::PAT: noise_hit(v, h, noise_seed, 1900.0, 0.8, 0.06, 0.3, 190.0, 0.7); break;
-        case Instrument::TOM: tom(v, h); break;
-        case Instrument::BOING: boing(v, h); break;
+        case Instrument::LEAD: lead(voice, dur, played); break;
+        case Instrument::MALLET: mallet(voice, dur, played); break;
+        case Instrument::BASS: bass(voice, dur, played); break;
+        case Instrument::PAD: pad(mix, start, dur, played); break;
+        case Instrument::FLUTE: flute(voice, dur, played, noise_seed); break;
+        case Instrument::KICK: kick(voice, played); break;
+        case Instrument::BLOCK: block(voice, played); break;
+        case Instrument::SHAKER: noise_hit(voice, played, noise_seed, 6000.0, 1.1, 0.03, 0.14, 0.0, 0.0); break;
+        case Instrument::PAT: noise_hit(voice, played, noise_seed, 1900.0, 0.8, 0.06, 0.3, 190.0, 0.7); break;
+        case Instrument::TOM: tom(voice, played); break;
+        case Instrument::BOING: boing(voice, played); break;
         }
     }
 }

@@ -60,8 +60,8 @@ class Score {
   public:
     // Writes a line such as "F4:1 A4:1 C5:2 r:2" (pitch:length in style units;
     // a trailing '!' accents). Returns the beat after the last token.
-    double line(Instrument instrument, double beat, std::string_view text, const Style &phrase);
-    void add(Instrument instrument, double beat, double len, double midi, double velocity, double pan, double send,
+    double line(Instrument instrument, double beat, std::string_view text, const Style &style);
+    void add(Instrument instrument, double beat, double length, double midi, double velocity, double pan, double send,
              double param = 0.0);
     // Copies the notes from index `first` on, moved `steps` degrees along the
     // major scale of `tonic_midi` (chromatic notes keep their offset).
