@@ -91,16 +91,16 @@ Clip make_contact_sound() {
     std::vector<double> x(n);
     Rng rng(0xC0417AC7);
     StateVariableFilter tick(2600.0, 0.9, sr);
-    double p1 = 0.0, p2 = 0.0, p3 = 0.0;
+    double body_phase = 0.0, overtone_phase = 0.0, thump_phase = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / sr;
         const double f = 174.6 * (1.0 + 0.3 * std::exp(-t / 0.010));
-        p1 += f / sr;
-        p2 += f * 2.63 / sr;
-        p3 += 87.3 * (1.0 + 0.2 * std::exp(-t / 0.01)) / sr;
-        double y = std::sin(TWO_PI * p1) * std::exp(-t / 0.042);
-        y += 0.22 * std::sin(TWO_PI * p2) * std::exp(-t / 0.011);
-        y += 0.35 * std::sin(TWO_PI * p3) * std::exp(-t / 0.055);
+        body_phase += f / sr;
+        overtone_phase += f * 2.63 / sr;
+        thump_phase += 87.3 * (1.0 + 0.2 * std::exp(-t / 0.01)) / sr;
+        double y = std::sin(TWO_PI * body_phase) * std::exp(-t / 0.042);
+        y += 0.22 * std::sin(TWO_PI * overtone_phase) * std::exp(-t / 0.011);
+        y += 0.35 * std::sin(TWO_PI * thump_phase) * std::exp(-t / 0.055);
         y += 0.5 * tick.band(rng.bipolar()) * std::exp(-t / 0.0025);
         const double attack = std::min(1.0, t / 0.0007);
         x[i] = y * attack * fade_out(t, total, 0.06);
@@ -123,19 +123,19 @@ Clip make_spike_sound() {
     struct Partial {
         double hz, amp, tau;
     };
-    const Partial parts[] = {{1245.0, 1.0, 0.040},
-                             {1762.0, 0.85, 0.032},
-                             {2637.0, 0.5, 0.022},
-                             {3720.0, 0.35, 0.014},
-                             {5270.0, 0.18, 0.009}};
-    double ph[5] = {0, 0, 0, 0, 0};
+    const Partial partials[] = {{1245.0, 1.0, 0.040},
+                                {1762.0, 0.85, 0.032},
+                                {2637.0, 0.5, 0.022},
+                                {3720.0, 0.35, 0.014},
+                                {5270.0, 0.18, 0.009}};
+    double phases[5] = {0, 0, 0, 0, 0};
     double zing = 0.0, thump = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double t = static_cast<double>(i) / sr;
         double y = 0.0;
         for (int k = 0; k < 5; ++k) {
-            ph[k] += parts[k].hz / sr;
-            y += parts[k].amp * std::sin(TWO_PI * ph[k]) * std::exp(-t / parts[k].tau);
+            phases[k] += partials[k].hz / sr;
+            y += partials[k].amp * std::sin(TWO_PI * phases[k]) * std::exp(-t / partials[k].tau);
         }
         zing += (1100.0 + 1300.0 * std::exp(-t / 0.025)) / sr;
         y += 0.5 * std::sin(TWO_PI * zing) * std::exp(-t / 0.045);

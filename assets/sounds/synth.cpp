@@ -6,13 +6,13 @@
 
 namespace brenk::snd {
 
-Rng::Rng(std::uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+Rng::Rng(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
 
 std::uint64_t Rng::next() {
-    s_ ^= s_ >> 12;
-    s_ ^= s_ << 25;
-    s_ ^= s_ >> 27;
-    return s_ * 0x2545F4914F6CDD1Dull;
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
 }
 
 double Rng::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
@@ -73,7 +73,7 @@ const std::vector<double> &WaveSet::for_pitch(double hz, int sr) const {
     for (std::size_t i = 0; i < tables_.size(); ++i) {
         if (hz * tables_[i].harmonics < nyquist_margin) pick = i;
     }
-    return tables_[pick].v;
+    return tables_[pick].samples;
 }
 
 double WaveSet::at(double phase, double hz, int sr) const { return lookup(for_pitch(hz, sr), phase); }

@@ -22,7 +22,7 @@ class Rng {
     double bipolar(); // [-1, 1)
 
   private:
-    std::uint64_t s_;
+    std::uint64_t state_;
 };
 
 double midi_to_hz(double midi);
@@ -41,7 +41,7 @@ class WaveSet {
   private:
     struct Table {
         int harmonics;
-        std::vector<double> v;
+        std::vector<double> samples;
     };
     std::vector<Table> tables_;
 };
