@@ -216,7 +216,7 @@ void add_small_bubbles(Mix &mix, Rng &rng, double loop) {
         const double t0 = rng.uniform() * loop;
         const double f0 = 220.0 * std::pow(2.0, rng.uniform() * 2.2);
         const double tau = 0.012 + 0.03 * rng.uniform();
-        // Drawn last to first, as the clip always has been.
+        // The clip was made with these drawn in this order: rise, then size.
         const double rise = 0.5 + 0.6 * rng.uniform();
         const double amp = 0.10 + 0.12 * rng.uniform() * (300.0 / f0);
         add_bubble(mix, t0, f0, tau, amp, rise);
@@ -230,7 +230,7 @@ void add_big_bubbles(Mix &mix, Rng &rng, double loop) {
     for (int b = 0; b < big; ++b) {
         const double t0 = (b + 0.25 + 0.5 * rng.uniform()) * loop / big;
         const double f0 = 70.0 + 60.0 * rng.uniform();
-        // Drawn last to first, as the clip always has been.
+        // The clip was made with these drawn in this order: rise, size, decay.
         const double rise = 0.9 + 0.6 * rng.uniform();
         const double amp = 0.35 + 0.15 * rng.uniform();
         const double tau = 0.09 + 0.05 * rng.uniform();

@@ -594,8 +594,8 @@ void last_bars(Score &score) {
 
 } // namespace
 
-// The sections write their notes in the order of the piece: the
-// humanisation draws one seeded value per note in that order.
+// The humanisation draws from one seeded source note by note, in the order
+// the notes were written, so the sections are written in the piece's order.
 Clip make_ending_music() {
     const int sr = 16000;
     Mix mix(sr, 2, ENDING_FRAMES, false);
