@@ -57,8 +57,8 @@ void pad_chords(Score &score, const std::vector<ChordAt> &chords, int low, doubl
         std::size_t j = i + 1;
         double len = chords[i].length;
         while (j < chords.size() && chords[j].name == chords[i].name) len += chords[j++].length;
-        for (int m : chord_tones(chords[i].name, low))
-            score.add(Instrument::PAD, chords[i].beat, len, m, velocity, pan, send, attack);
+        for (int pitch : chord_tones(chords[i].name, low))
+            score.add(Instrument::PAD, chords[i].beat, len, pitch, velocity, pan, send, attack);
         i = j;
     }
 }
@@ -66,25 +66,25 @@ void pad_chords(Score &score, const std::vector<ChordAt> &chords, int low, doubl
 // Root, fifth, and a little octave hop before the next chord.
 void bass_bounce(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan) {
     for (const ChordAt &c : chords) {
-        const int r = chord_root(c.name, low);
-        score.add(Instrument::BASS, c.beat, 0.8, r, velocity, pan, 0.05);
+        const int root = chord_root(c.name, low);
+        score.add(Instrument::BASS, c.beat, 0.8, root, velocity, pan, 0.05);
         if (c.length >= 4.0) {
-            score.add(Instrument::BASS, c.beat + 2.0, 0.8, r + 7, velocity * 0.85, pan, 0.05);
-            score.add(Instrument::BASS, c.beat + 3.5, 0.35, r + 12, velocity * 0.7, pan, 0.05);
+            score.add(Instrument::BASS, c.beat + 2.0, 0.8, root + 7, velocity * 0.85, pan, 0.05);
+            score.add(Instrument::BASS, c.beat + 3.5, 0.35, root + 12, velocity * 0.7, pan, 0.05);
         } else if (c.length >= 2.0) {
-            score.add(Instrument::BASS, c.beat + 1.0, 0.8, r + 7, velocity * 0.8, pan, 0.05);
+            score.add(Instrument::BASS, c.beat + 1.0, 0.8, root + 7, velocity * 0.8, pan, 0.05);
         }
     }
 }
 
 void bass_held(Score &score, const std::vector<ChordAt> &chords, int low, double velocity, double pan, double split) {
     for (const ChordAt &c : chords) {
-        const int r = chord_root(c.name, low);
+        const int root = chord_root(c.name, low);
         if (split > 0.0 && c.length > split) {
-            score.add(Instrument::BASS, c.beat, split * 0.95, r, velocity, pan, 0.08);
-            score.add(Instrument::BASS, c.beat + split, (c.length - split) * 0.95, r + 7, velocity * 0.8, pan, 0.08);
+            score.add(Instrument::BASS, c.beat, split * 0.95, root, velocity, pan, 0.08);
+            score.add(Instrument::BASS, c.beat + split, (c.length - split) * 0.95, root + 7, velocity * 0.8, pan, 0.08);
         } else {
-            score.add(Instrument::BASS, c.beat, c.length * 0.95, r, velocity, pan, 0.08);
+            score.add(Instrument::BASS, c.beat, c.length * 0.95, root, velocity, pan, 0.08);
         }
     }
 }
@@ -95,7 +95,7 @@ void offbeat_comp(Score &score, const std::vector<ChordAt> &chords, int low, dou
         std::vector<int> tones = chord_tones(c.name, low);
         if (tones.size() > 3) tones.erase(tones.begin());
         for (double b = 0.5; b < c.length; b += 1.0) {
-            for (int m : tones) score.add(Instrument::MALLET, c.beat + b, 0.3, m, velocity, pan, 0.15, 0.45);
+            for (int pitch : tones) score.add(Instrument::MALLET, c.beat + b, 0.3, pitch, velocity, pan, 0.15, 0.45);
         }
     }
 }
@@ -109,29 +109,30 @@ void arpeggio(Score &score, const std::vector<ChordAt> &chords, int low, const s
         for (double b = 0.0; b < c.length - 1e-9; b += step, ++k) {
             const int idx = pattern[k % pattern.size()];
             const int n = static_cast<int>(tones.size());
-            const int m = tones[static_cast<std::size_t>(idx % n)] + 12 * (idx / n);
-            score.add(Instrument::MALLET, c.beat + b, step, m, velocity, (k % 2 == 0) ? pan_even : pan_odd, send, ring);
+            const int pitch = tones[static_cast<std::size_t>(idx % n)] + 12 * (idx / n);
+            score.add(Instrument::MALLET, c.beat + b, step, pitch, velocity, (k % 2 == 0) ? pan_even : pan_odd, send,
+                      ring);
         }
     }
 }
 
 // Drum lane: one character per step, X x o - for loud to soft, '.' silent.
 void drum_lane(Score &score, Instrument instrument, double start_beat, int bars, double beats_per_bar,
-               const std::string &pat, double velocity, double pan, double midi) {
-    const double step = beats_per_bar / static_cast<double>(pat.size());
+               const std::string &pattern, double velocity, double pan, double midi) {
+    const double step = beats_per_bar / static_cast<double>(pattern.size());
     for (int bar = 0; bar < bars; ++bar) {
-        for (std::size_t i = 0; i < pat.size(); ++i) {
-            double v = 0.0;
-            switch (pat[i]) {
-            case 'X': v = 1.0; break;
-            case 'x': v = 0.8; break;
-            case 'o': v = 0.6; break;
-            case '-': v = 0.4; break;
+        for (std::size_t i = 0; i < pattern.size(); ++i) {
+            double strength = 0.0;
+            switch (pattern[i]) {
+            case 'X': strength = 1.0; break;
+            case 'x': strength = 0.8; break;
+            case 'o': strength = 0.6; break;
+            case '-': strength = 0.4; break;
             default: break;
             }
-            if (v > 0.0) {
+            if (strength > 0.0) {
                 score.add(instrument, start_beat + bar * beats_per_bar + static_cast<double>(i) * step, step, midi,
-                          velocity * v, pan, 0.1);
+                          velocity * strength, pan, 0.1);
             }
         }
     }
@@ -283,8 +284,8 @@ void head_call(Score &score, double beat, int tonic, int step, double velocity, 
 void pedal(Score &score, double beat, int bars, int midi, double velocity_from, double velocity_to) {
     const int steps = bars * 8;
     for (int i = 0; i < steps; ++i) {
-        const double v = velocity_from + (velocity_to - velocity_from) * i / steps;
-        score.add(Instrument::BASS, beat + i * 0.5, 0.4, midi + ((i % 2) ? 12 : 0), v * ((i % 2) ? 0.75 : 1.0), 0.0,
+        const double level = velocity_from + (velocity_to - velocity_from) * i / steps;
+        score.add(Instrument::BASS, beat + i * 0.5, 0.4, midi + ((i % 2) ? 12 : 0), level * ((i % 2) ? 0.75 : 1.0), 0.0,
                   0.05);
     }
 }
@@ -519,7 +520,7 @@ void last_statement(Score &score) {
 void home_to_f(Score &score) {
     pad_chords(score, chord_chart(bar_start(92), 4, {"G", "G7", "C7", "C7"}), 55, 0.26, 0.0, 0.4, 0.4);
     score.line(Instrument::LEAD, bar_start(92), "G5:6 r:2", phrasing(0.9, 0.0, 0.3, 1.6, 0.95));
-    for (int m : chord_tones("G", 55)) score.add(Instrument::MALLET, bar_start(92), 1.0, m, 0.5, 0.3, 0.3, 1.2);
+    for (int pitch : chord_tones("G", 55)) score.add(Instrument::MALLET, bar_start(92), 1.0, pitch, 0.5, 0.3, 0.3, 1.2);
     score.add(Instrument::BASS, bar_start(92), 3.8, 43, 0.6, 0.0, 0.05);
     score.line(Instrument::BASS, bar_start(93), "G2:2 F2:2 E2:2 D2:2", phrasing(0.55, 0.0, 0.05, 0.0, 0.9));
     score.line(Instrument::MALLET, bar_start(93), "F5:1 D5:1 B4:1 G4:1", phrasing(0.6, -0.55, 0.3, 1.0));
@@ -583,7 +584,8 @@ void last_bars(Score &score) {
     score.line(Instrument::FLUTE, bar_start(117), "E5:4 D5:4", phrasing(0.5, 0.0, 0.4, 0.0, 0.97));
     score.add(Instrument::FLUTE, bar_start(118), 0.45, 71, 0.4, 0.0, 0.4);
     score.add(Instrument::FLUTE, bar_start(118) + 0.5, 8.0, 72, 0.38, 0.0, 0.45);
-    for (int m : chord_tones("Fadd9", 53)) score.add(Instrument::PAD, bar_start(118), 14.0, m, 0.22, 0.0, 0.55, 0.8);
+    for (int pitch : chord_tones("Fadd9", 53))
+        score.add(Instrument::PAD, bar_start(118), 14.0, pitch, 0.22, 0.0, 0.55, 0.8);
     const int bell[] = {53, 60, 69, 79};
     const double bell_pans[] = {-0.2, 0.5, -0.5, 0.2};
     for (int i = 0; i < 4; ++i)
