@@ -79,6 +79,14 @@ void remove_mean(std::vector<double> &x, double total, int sr) {
     for (std::size_t i = 0; i < x.size(); ++i) x[i] -= k * w[i];
 }
 
+// A short hit: no DC, its peak at peak_db, and the last sample exactly zero.
+Clip finish_hit(std::vector<double> x, double total, int sr, double peak_db) {
+    remove_mean(x, total, sr);
+    scale_to_peak(x, peak_db);
+    x.back() = 0.0;
+    return {sr, 1, 16, std::move(x)};
+}
+
 } // namespace
 
 // A soft, rounded "tup": a short sine body tuned near F3 that drops slightly
@@ -105,10 +113,7 @@ Clip make_contact_sound() {
         const double attack = std::min(1.0, t / 0.0007);
         x[i] = y * attack * fade_out(t, total, 0.06);
     }
-    remove_mean(x, total, sr);
-    scale_to_peak(x, -6.0);
-    x.back() = 0.0;
-    return {sr, 1, 16, std::move(x)};
+    return finish_hit(std::move(x), total, sr, -6.0);
 }
 
 // A bright metallic stab: a clash of inharmonic partials a tritone apart, a
@@ -145,10 +150,7 @@ Clip make_spike_sound() {
         const double attack = std::min(1.0, t / 0.0004);
         x[i] = y * attack * fade_out(t, total, 0.015);
     }
-    remove_mean(x, total, sr);
-    scale_to_peak(x, -2.0);
-    x.back() = 0.0;
-    return {sr, 1, 16, std::move(x)};
+    return finish_hit(std::move(x), total, sr, -2.0);
 }
 
 namespace {

@@ -399,16 +399,23 @@ void interlude(Score &score) {
     score.line(Instrument::FLUTE, bar_start(40), "C6:8 | A5:8 | F5:8 | E5:4 G5:4", phrasing(0.32, 0.0, 0.35));
 }
 
+// The head climbs one scale step every two bars, each step over its own
+// chord, a little louder each time.
+void climbing_head(Score &score, int first_bar, const std::vector<std::string> &chords, int pad_low,
+                   double pad_velocity, int tonic, double call_velocity, double call_rise) {
+    for (int k = 0; k < static_cast<int>(chords.size()); ++k) {
+        const int bar = first_bar + 2 * k;
+        const std::string &chord = chords[static_cast<std::size_t>(k)];
+        pad_chords(score, chord_chart(bar_start(bar), 4, {chord, chord}), pad_low, pad_velocity + 0.02 * k, 0.0, 0.35,
+                   0.3);
+        head_call(score, bar_start(bar), tonic, k, call_velocity + call_rise * k, -0.5, true, 0.5);
+    }
+}
+
 // Build, bars 44-55: the head climbs a step every two bars over a C pedal,
 // and every four bars the drums thicken.
 void build_in_f(Score &score) {
-    const char *f_chords[] = {"F", "Gm", "Am", "Bb", "C", "Dm"};
-    for (int k = 0; k < 6; ++k) {
-        const int bar = 44 + 2 * k;
-        pad_chords(score, chord_chart(bar_start(bar), 4, {f_chords[k], f_chords[k]}), 57, 0.2 + 0.02 * k, 0.0, 0.35,
-                   0.3);
-        head_call(score, bar_start(bar), 65, k, 0.62 + 0.04 * k, -0.5, true, 0.5);
-    }
+    climbing_head(score, 44, {"F", "Gm", "Am", "Bb", "C", "Dm"}, 57, 0.2, 65, 0.62, 0.04);
     pedal(score, bar_start(44), 12, 36, 0.3, 0.5);
     drum_lane(score, Instrument::KICK, bar_start(44), 4, 4.0, "x...x...", 0.6, 0.0, 0.0);
     drum_lane(score, Instrument::SHAKER, bar_start(44), 4, 4.0, "-o-o-o-o", 0.22, -0.3, 0.0);
@@ -422,13 +429,7 @@ void build_in_f(Score &score) {
 // Build, bars 56-67: the same climb in G over a D pedal, then a run and a
 // pat roll swept from left to right into the climax.
 void lift_into_g(Score &score) {
-    const char *g_chords[] = {"G", "Am", "Bm", "C", "D"};
-    for (int k = 0; k < 5; ++k) {
-        const int bar = 56 + 2 * k;
-        pad_chords(score, chord_chart(bar_start(bar), 4, {g_chords[k], g_chords[k]}), 55, 0.26 + 0.02 * k, 0.0, 0.35,
-                   0.3);
-        head_call(score, bar_start(bar), 67, k, 0.8 + 0.03 * k, -0.5, true, 0.5);
-    }
+    climbing_head(score, 56, {"G", "Am", "Bm", "C", "D"}, 55, 0.26, 67, 0.8, 0.03);
     score.line(Instrument::FLUTE, bar_start(56), "D5:16 | E5:16 | F#5:16 | G5:16 | A5:16",
                phrasing(0.32, 0.0, 0.35, 0.0, 0.97));
     pad_chords(score, chord_chart(bar_start(66), 4, {"D7", "D7"}), 55, 0.36, 0.0, 0.35, 0.3);

@@ -59,10 +59,15 @@ double TimeMap::seconds(double beat) const {
 
 // ---------------------------------------------------------------- pitches
 
+namespace {
+
+constexpr int LETTER_PITCH_CLASSES[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+
+} // namespace
+
 int note_midi(std::string_view name) {
-    static constexpr int pcs[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
     if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad note");
-    int pc = pcs[name[0] - 'A'];
+    int pc = LETTER_PITCH_CLASSES[name[0] - 'A'];
     std::size_t i = 1;
     while (i < name.size() && (name[i] == '#' || name[i] == 'b')) {
         pc += name[i] == '#' ? 1 : -1;
@@ -79,40 +84,35 @@ struct ParsedChord {
     std::vector<int> intervals;
 };
 
+// The chord symbols the pieces use, with the semitones above the root.
+struct ChordQuality {
+    std::string_view symbol;
+    std::vector<int> intervals;
+};
+
+const std::vector<ChordQuality> &chord_qualities() {
+    static const std::vector<ChordQuality> qualities = {
+        {"", {0, 4, 7}},         {"m", {0, 3, 7}},        {"7", {0, 4, 7, 10}}, {"maj7", {0, 4, 7, 11}},
+        {"m7", {0, 3, 7, 10}},   {"m7b5", {0, 3, 6, 10}}, {"sus4", {0, 5, 7}},  {"7sus4", {0, 5, 7, 10}},
+        {"add9", {0, 4, 7, 14}}, {"6", {0, 4, 7, 9}},
+    };
+    return qualities;
+}
+
+// A root letter with at most one accidental, then a symbol from the table.
 ParsedChord parse_chord(std::string_view name) {
-    static constexpr int pcs[] = {9, 11, 0, 2, 4, 5, 7};
     if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad chord");
-    int pc = pcs[name[0] - 'A'];
+    int pc = LETTER_PITCH_CLASSES[name[0] - 'A'];
     std::size_t i = 1;
     if (i < name.size() && (name[i] == '#' || name[i] == 'b')) {
         pc += name[i] == '#' ? 1 : -1;
         ++i;
     }
-    const std::string_view q = name.substr(i);
-    std::vector<int> iv;
-    if (q.empty())
-        iv = {0, 4, 7};
-    else if (q == "m")
-        iv = {0, 3, 7};
-    else if (q == "7")
-        iv = {0, 4, 7, 10};
-    else if (q == "maj7")
-        iv = {0, 4, 7, 11};
-    else if (q == "m7")
-        iv = {0, 3, 7, 10};
-    else if (q == "m7b5")
-        iv = {0, 3, 6, 10};
-    else if (q == "sus4")
-        iv = {0, 5, 7};
-    else if (q == "7sus4")
-        iv = {0, 5, 7, 10};
-    else if (q == "add9")
-        iv = {0, 4, 7, 14};
-    else if (q == "6")
-        iv = {0, 4, 7, 9};
-    else
-        throw std::runtime_error("bad chord quality");
-    return {((pc % 12) + 12) % 12, iv};
+    const std::string_view symbol = name.substr(i);
+    for (const ChordQuality &quality : chord_qualities()) {
+        if (quality.symbol == symbol) return {((pc % 12) + 12) % 12, quality.intervals};
+    }
+    throw std::runtime_error("bad chord quality");
 }
 
 } // namespace
