@@ -63,18 +63,27 @@ namespace {
 
 constexpr int LETTER_PITCH_CLASSES[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
 
+// A letter A..G and the sharps and flats after it (at most max_accidentals);
+// `end` is left just past them. The class may lie outside 0..11 ("Cb").
+int read_pitch_class(std::string_view name, std::size_t max_accidentals, std::size_t &end, const char *error) {
+    if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error(error);
+    int pitch_class = LETTER_PITCH_CLASSES[name[0] - 'A'];
+    std::size_t i = 1;
+    while (i < name.size() && i <= max_accidentals && (name[i] == '#' || name[i] == 'b')) {
+        pitch_class += name[i] == '#' ? 1 : -1;
+        ++i;
+    }
+    end = i;
+    return pitch_class;
+}
+
 } // namespace
 
 int note_midi(std::string_view name) {
-    if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad note");
-    int pc = LETTER_PITCH_CLASSES[name[0] - 'A'];
-    std::size_t i = 1;
-    while (i < name.size() && (name[i] == '#' || name[i] == 'b')) {
-        pc += name[i] == '#' ? 1 : -1;
-        ++i;
-    }
+    std::size_t i = 0;
+    const int pitch_class = read_pitch_class(name, name.size(), i, "bad note");
     const int octave = std::atoi(std::string(name.substr(i)).c_str());
-    return 12 * (octave + 1) + pc;
+    return 12 * (octave + 1) + pitch_class;
 }
 
 namespace {
@@ -101,16 +110,11 @@ const std::vector<ChordQuality> &chord_qualities() {
 
 // A root letter with at most one accidental, then a symbol from the table.
 ParsedChord parse_chord(std::string_view name) {
-    if (name.empty() || name[0] < 'A' || name[0] > 'G') throw std::runtime_error("bad chord");
-    int pc = LETTER_PITCH_CLASSES[name[0] - 'A'];
-    std::size_t i = 1;
-    if (i < name.size() && (name[i] == '#' || name[i] == 'b')) {
-        pc += name[i] == '#' ? 1 : -1;
-        ++i;
-    }
+    std::size_t i = 0;
+    const int pitch_class = read_pitch_class(name, 1, i, "bad chord");
     const std::string_view symbol = name.substr(i);
     for (const ChordQuality &quality : chord_qualities()) {
-        if (quality.symbol == symbol) return {((pc % 12) + 12) % 12, quality.intervals};
+        if (quality.symbol == symbol) return {((pitch_class % 12) + 12) % 12, quality.intervals};
     }
     throw std::runtime_error("bad chord quality");
 }
@@ -146,12 +150,12 @@ int degree_pitch(int tonic_midi, int degree) {
 int diatonic_shift(int midi, int tonic_midi, int steps) {
     const int rel = midi - tonic_midi;
     const int o = floor_div(rel, 12);
-    const int pc = rel - 12 * o;
+    const int pitch_class = rel - 12 * o;
     int deg = 0;
     for (int d = 0; d < 7; ++d) {
-        if (MAJOR_SCALE[d] <= pc) deg = d;
+        if (MAJOR_SCALE[d] <= pitch_class) deg = d;
     }
-    const int offset = pc - MAJOR_SCALE[deg];
+    const int offset = pitch_class - MAJOR_SCALE[deg];
     return degree_pitch(tonic_midi, deg + 7 * o + steps) + offset;
 }
 
@@ -234,7 +238,7 @@ void lead(Voice voice, double dur, const Note &n) {
     const double total = dur + rel;
     const auto len = static_cast<long long>(total * sr);
     const double hop = n.param;
-    double pc = 0.0, pm = 0.0;
+    double pitch_class = 0.0, pm = 0.0;
     // Keep the FM sidebands under Nyquist for high notes at low rates.
     const double index_max = std::min(1.0, 0.12 * sr / f0 / 4.0);
     const double hop_decay = std::exp(-1.0 / (0.022 * sr)), index_decay = std::exp(-1.0 / (0.09 * sr));
@@ -247,10 +251,10 @@ void lead(Voice voice, double dur, const Note &n) {
         // 2^(semis/12) by a short series: |semis * ln2/12| stays below 0.2.
         const double x = semis * LN2_OVER_12;
         const double f = f0 * (1.0 + x * (1.0 + x * (0.5 + x * (1.0 / 6.0 + x * (1.0 / 24.0)))));
-        pc += f / sr;
+        pitch_class += f / sr;
         pm += f / sr;
         const double index = (0.45 + 1.6 * n.velocity * index_env) * index_max;
-        const double y = sine(pc + index / TWO_PI * sine(pm));
+        const double y = sine(pitch_class + index / TWO_PI * sine(pm));
         const double env = std::min(1.0, t / 0.004) * (0.45 + 0.55 * body) * long_env * release_env(t, dur, rel);
         hop_env *= hop_decay;
         index_env *= index_decay;
