@@ -61,9 +61,11 @@ std::vector<char> pcm8(const Clip &c) {
     std::vector<char> out;
     out.reserve(c.samples.size());
     for (double v : c.samples) {
-        const double d = rng.uniform() - rng.uniform();
+        // The two draws in a written order, not the compiler's operand order.
+        const double first = rng.uniform();
+        const double dither = first - rng.uniform();
         long q = 128;
-        if (v != 0.0) q = std::clamp(std::lround(v * 128.0 + d) + 128, 0L, 255L);
+        if (v != 0.0) q = std::clamp(std::lround(v * 128.0 + dither) + 128, 0L, 255L);
         out.push_back(static_cast<char>(static_cast<unsigned char>(q)));
     }
     return out;
