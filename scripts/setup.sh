@@ -2,6 +2,8 @@
 # Installs everything Brenk needs on a fresh Debian 12 machine, as root.
 # Safe to run again: packages already present are kept, and the raylib/GLFW
 # builds are skipped when the local prefix already holds the pinned versions.
+# setup.sh --check answers, without root and without installing, whether
+# anything is missing (exit 0: nothing is).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,10 +22,26 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox
 )
 
-need_install=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
-done
+# Packages not installed yet, from one dpkg query.
+missing_packages() {
+  local installed
+  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}' || true)
+  for p in "${packages[@]}"; do
+    grep -qx "$p" <<<"$installed" || echo "$p"
+  done
+}
+
+stamp="$prefix/.versions"
+want="glfw $glfw_version raylib $raylib_version"
+deps_built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }
+
+# --check: whether anything is missing, without installing or needing root.
+if [ "${1:-}" = "--check" ]; then
+  [ -z "$(missing_packages)" ] && deps_built
+  exit
+fi
+
+mapfile -t need_install < <(missing_packages)
 if [ ${#need_install[@]} -gt 0 ]; then
   echo "setup: installing ${need_install[*]}"
   export DEBIAN_FRONTEND=noninteractive
@@ -31,9 +49,7 @@ if [ ${#need_install[@]} -gt 0 ]; then
   apt-get install -y -q --no-install-recommends "${need_install[@]}"
 fi
 
-stamp="$prefix/.versions"
-want="glfw $glfw_version raylib $raylib_version"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+if deps_built; then
   echo "setup: raylib and GLFW already built ($want)"
   exit 0
 fi
