@@ -24,10 +24,11 @@ constexpr int LEVEL_FONT_SIZE = 52;
 constexpr int MARKER_FONT_SIZE = 64;
 constexpr int LABEL_X = -200;        // from the window's centre
 constexpr int ACTIVE_LABEL_X = -136; // room for the marker
-constexpr int HEADING_Y = -150;
 
+// Rows stand one font size apart, the heading one row above the first.
+constexpr int FIRST_ROW_Y = -86;        // "Start" and "FPS", from the window's centre
 constexpr int FIRST_LEVEL_ROW_Y = -320; // "BACK"
-constexpr int LEVEL_ROW_SPACING = 52;
+constexpr int HEADING_Y = FIRST_ROW_Y - MENU_FONT_SIZE;
 
 constexpr int FPS_LOW = 60;
 constexpr int FPS_HIGH = 144;
@@ -83,6 +84,12 @@ void draw_row_label(const MenuRow &row, const char *label) {
     plat_draw_text(label, x, centre_y() + row.y_offset, row.font_size, row.colour);
 }
 
+// A row of the title or the settings screen, numbered from 1.
+static MenuRow screen_row(Game &game, int64_t number) {
+    const int y_offset = FIRST_ROW_Y + MENU_FONT_SIZE * static_cast<int>(number - 1);
+    return menu_row(game, number, y_offset, ROW_COLOUR, MENU_FONT_SIZE);
+}
+
 //----------------------------------------------------------------------------------
 // Title
 //----------------------------------------------------------------------------------
@@ -98,21 +105,21 @@ void update_title_screen(Game &game) {
         draw_heading("Brenk");
     }
 
-    MenuRow start = menu_row(game, 1, -86, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow start = screen_row(game, 1);
     if (start.activated) {
         game.screen = LEVEL_SELECT;
         game.menu_selection = 0; // "BACK"
     }
     draw_row_label(start, "Start");
 
-    MenuRow settings = menu_row(game, 2, -22, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow settings = screen_row(game, 2);
     if (settings.activated) {
         game.screen = SETTINGS;
         game.menu_selection = 1; // "FPS"
     }
     draw_row_label(settings, "Settings");
 
-    MenuRow exit = menu_row(game, 3, 42, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow exit = screen_row(game, 3);
     if (exit.activated) game.running = false; // no save is written
     draw_row_label(exit, "Exit");
 }
@@ -129,25 +136,25 @@ void update_settings_screen(Game &game) {
     plat_clear_background(MENU_BACKGROUND);
     draw_heading("Settings");
 
-    MenuRow fps = menu_row(game, 1, -86, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow fps = screen_row(game, 1);
     if (fps.activated) {
         save.target_fps = save.target_fps == FPS_LOW ? FPS_HIGH : FPS_LOW;
         plat_set_target_fps(save.target_fps);
     }
     draw_row_label(fps, save.target_fps == FPS_LOW ? "FPS: 60" : save.target_fps == FPS_HIGH ? "FPS: 144" : "FPS: ???");
 
-    MenuRow fullscreen = menu_row(game, 2, -22, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow fullscreen = screen_row(game, 2);
     if (fullscreen.activated) plat_toggle_borderless_windowed(); // unlike F4, the cursor stays free
     draw_row_label(fullscreen, "Fullscreen");
 
     // Three decimals, rounded: 0.32 reads "0.320" and a value just under 1.0 reads "1.000".
     char label[64];
-    MenuRow sensitivity = menu_row(game, 3, 42, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow sensitivity = screen_row(game, 3);
     if (sensitivity.activated) save.mouse_sense = settings_step(save.mouse_sense);
     std::snprintf(label, sizeof label, "Sensitivity: %.3f", static_cast<double>(save.mouse_sense));
     draw_row_label(sensitivity, label);
 
-    MenuRow volume = menu_row(game, 4, 106, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow volume = screen_row(game, 4);
     if (volume.activated) {
         save.volume = settings_step(save.volume);
         plat_set_master_volume(save.volume);
@@ -156,7 +163,7 @@ void update_settings_screen(Game &game) {
     std::snprintf(label, sizeof label, "Volume: %.3f", static_cast<double>(save.volume));
     draw_row_label(volume, label);
 
-    MenuRow back = menu_row(game, 5, 170, ROW_COLOUR, MENU_FONT_SIZE);
+    MenuRow back = screen_row(game, 5);
     if (back.activated) {
         save_save(&save);
         game.menu_selection = 1; // "Start"
@@ -180,7 +187,7 @@ void update_level_select(Game &game) {
         "LEVEL 5", "LEVEL 6", "LEVEL 7", "LEVEL 8", "THE END",
     };
     for (int r = 0; r <= LEVEL_COUNT; ++r) {
-        const int y_offset = FIRST_LEVEL_ROW_Y + LEVEL_ROW_SPACING * r;
+        const int y_offset = FIRST_LEVEL_ROW_Y + LEVEL_FONT_SIZE * r;
         const Color colour = r == LEVEL_COUNT ? LAST_LEVEL_ROW_COLOUR : ROW_COLOUR;
         const int level = r - 1; // row 0 is "BACK"
         if (level > progress) {

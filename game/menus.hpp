@@ -5,7 +5,7 @@
 // the caller runs the row's action before the label is drawn, so a label that
 // shows a setting shows the new value in the same frame:
 //
-//     MenuRow row = menu_row(game, 2, -22, ROW_COLOUR, 64);
+//     MenuRow row = menu_row(game, 2, y_offset, colour, font_size);
 //     if (row.activated) { ...the row's action... }
 //     draw_row_label(row, "Settings");
 #pragma once
