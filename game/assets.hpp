@@ -1,8 +1,8 @@
-// assets.hpp: the files built into the executable.
+// assets.hpp: the files built into the executable, as asset_list.inc names them.
 //
 // The build embeds each file with the assembler's .incbin (CMakeLists.txt
-// writes embed.S from asset_list.inc); every asset is followed by one zero byte that is not
-// part of its size, so text assets can be used as C strings.
+// writes embed.S from asset_list.inc); every asset is followed by one zero
+// byte that is not part of its size, so text assets can be used as C strings.
 #pragma once
 
 #include <cstddef>
@@ -16,25 +16,28 @@ struct Asset {
 };
 
 enum AssetId : int {
-    ASSET_LEVEL_0,
-    ASSET_LEVEL_1,
-    ASSET_LEVEL_2,
-    ASSET_LEVEL_3,
-    ASSET_LEVEL_4,
-    ASSET_LEVEL_5,
-    ASSET_LEVEL_6,
-    ASSET_LEVEL_7,
-    ASSET_LEVEL_8,
-    ASSET_LEVEL_9,
-    ASSET_TITLE_MUSIC,
-    ASSET_MENU_MUSIC,
-    ASSET_CONTACT_SOUND,
-    ASSET_SPIKE_SOUND,
-    ASSET_LAVA_SOUND,
-    ASSET_ENDING_MUSIC,
-    ASSET_ICON,
-    ASSET_FISHEYE_SHADER,
+#define BRENK_LEVEL(id, name) ASSET_##id,
+#define BRENK_SOUND(id, name) ASSET_##id,
+#define BRENK_FILE(id, name, path) ASSET_##id,
+#include "asset_list.inc"
+#undef BRENK_LEVEL
+#undef BRENK_SOUND
+#undef BRENK_FILE
     ASSET_COUNT
 };
 
+// How many level documents the list holds.
+constexpr int LEVEL_ASSET_COUNT = 0
+#define BRENK_LEVEL(id, name) +1
+#define BRENK_SOUND(id, name)
+#define BRENK_FILE(id, name, path)
+#include "asset_list.inc"
+#undef BRENK_LEVEL
+#undef BRENK_SOUND
+#undef BRENK_FILE
+    ;
+
 Asset asset(AssetId id);
+
+// The document of level `index`, 0 to LEVEL_ASSET_COUNT - 1, in list order.
+Asset level_asset(int index);

@@ -1,7 +1,9 @@
 // levels.cpp: the level table, the default level, and the document reader and writer.
 #include "levels.hpp"
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <limits>
 
@@ -14,18 +16,19 @@
 // The table
 //----------------------------------------------------------------------------------
 
-static LevelEntry make_entry(AssetId document, int index, double pass_time) {
-    return LevelEntry{asset(document).text(), progress_codes[index], progress_codes[index + 1], pass_time};
-}
+// Seconds to beat, by level; the final level has none.
+constexpr double PASS_TIMES[] = {5.16, 6.51, 3.57, 14.8, 24.6, 37.3, 48.8, 22.8, 84.0, 0};
+static_assert(std::size(PASS_TIMES) == LEVEL_COUNT);
+static_assert(std::size(progress_codes) == LEVEL_COUNT + 1); // a code for each level's unlock, and the game's end
 
 const LevelEntry *level_table() {
-    static const LevelEntry table[LEVEL_COUNT] = {
-        make_entry(ASSET_LEVEL_0, 0, 5.16), make_entry(ASSET_LEVEL_1, 1, 6.51), make_entry(ASSET_LEVEL_2, 2, 3.57),
-        make_entry(ASSET_LEVEL_3, 3, 14.8), make_entry(ASSET_LEVEL_4, 4, 24.6), make_entry(ASSET_LEVEL_5, 5, 37.3),
-        make_entry(ASSET_LEVEL_6, 6, 48.8), make_entry(ASSET_LEVEL_7, 7, 22.8), make_entry(ASSET_LEVEL_8, 8, 84.0),
-        make_entry(ASSET_LEVEL_9, 9, 0),
-    };
-    return table;
+    static const std::array<LevelEntry, LEVEL_COUNT> table = [] {
+        std::array<LevelEntry, LEVEL_COUNT> rows{};
+        for (int i = 0; i < LEVEL_COUNT; ++i)
+            rows[i] = LevelEntry{level_asset(i).text(), progress_codes[i], progress_codes[i + 1], PASS_TIMES[i]};
+        return rows;
+    }();
+    return table.data();
 }
 
 Level default_level() {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assets.hpp"
 #include "raylib.h"
 
 //----------------------------------------------------------------------------------
@@ -36,14 +37,14 @@ struct LevelEntry {
     double pass_time = 0;      // seconds; 0 for the final level
 };
 
-constexpr int LEVEL_COUNT = 10;
-constexpr int FINAL_LEVEL_INDEX = 9;
+constexpr int LEVEL_COUNT = LEVEL_ASSET_COUNT; // one for each level document of asset_list.inc
+constexpr int FINAL_LEVEL_INDEX = LEVEL_COUNT - 1;
 
 //----------------------------------------------------------------------------------
 // Procedures
 //----------------------------------------------------------------------------------
 
-// The ten levels with their codes and pass times.
+// The levels with their codes and pass times, LEVEL_COUNT rows.
 const LevelEntry *level_table();
 
 // What the game simulates before any level is started.

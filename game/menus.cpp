@@ -5,6 +5,7 @@
 #include "menus.hpp"
 
 #include <cstdio>
+#include <iterator>
 
 #include "gameplay.hpp"
 
@@ -178,14 +179,15 @@ void update_settings_screen(Game &game) {
 
 void update_level_select(Game &game) {
     const int progress = progress_index(game.save.DO_NOT_CHANGE);
-    const int64_t last_row = progress <= 9 ? progress + 1 : 10;
+    const int64_t last_row = progress < LEVEL_COUNT ? progress + 1 : LEVEL_COUNT;
     menu_move(game, 0, last_row);
     plat_clear_background(MENU_BACKGROUND);
 
-    static constexpr const char *labels[LEVEL_COUNT + 1] = {
+    static constexpr const char *labels[] = {
         "BACK",    "LEVEL 0", "LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 4",
         "LEVEL 5", "LEVEL 6", "LEVEL 7", "LEVEL 8", "THE END",
     };
+    static_assert(std::size(labels) == LEVEL_COUNT + 1); // "BACK", then a row for each level
     for (int r = 0; r <= LEVEL_COUNT; ++r) {
         const int y_offset = FIRST_LEVEL_ROW_Y + LEVEL_FONT_SIZE * r;
         const Color colour = r == LEVEL_COUNT ? LAST_LEVEL_ROW_COLOUR : ROW_COLOUR;

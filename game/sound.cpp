@@ -11,12 +11,13 @@ static SoundHandle load_sound(AssetId id) {
 }
 
 void load_sounds(Sounds &sounds) {
-    sounds.title_music = load_sound(ASSET_TITLE_MUSIC);
-    sounds.menu_music = load_sound(ASSET_MENU_MUSIC);
-    sounds.contact_sound = load_sound(ASSET_CONTACT_SOUND);
-    sounds.spike_sound = load_sound(ASSET_SPIKE_SOUND);
-    sounds.lava_sound = load_sound(ASSET_LAVA_SOUND);
-    sounds.ending_music = load_sound(ASSET_ENDING_MUSIC);
+#define BRENK_LEVEL(id, name)
+#define BRENK_SOUND(id, name) sounds.name = load_sound(ASSET_##id);
+#define BRENK_FILE(id, name, path)
+#include "asset_list.inc"
+#undef BRENK_LEVEL
+#undef BRENK_SOUND
+#undef BRENK_FILE
 }
 
 //----------------------------------------------------------------------------------

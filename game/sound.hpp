@@ -1,10 +1,10 @@
-// sound.hpp: the six sounds: loading them, which music plays on which screen,
+// sound.hpp: the sounds: loading them, which music plays on which screen,
 // and the effect cues the gameplay and the global keys give.
 #pragma once
 
 #include "state.hpp"
 
-// Loads the six embedded clips, in Sounds order.
+// Loads the embedded clips, in the order of asset_list.inc.
 void load_sounds(Sounds &sounds);
 
 // The music step of the current screen, at the start of its drawing.

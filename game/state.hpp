@@ -38,14 +38,15 @@ struct RunTimer {
     int64_t resets = 0; // reset_run calls so far: tells one run from the next (tools read it)
 };
 
-// The six sounds, in load order.
+// The sounds, a handle named for each sound of asset_list.inc, in load order.
 struct Sounds {
-    SoundHandle title_music;
-    SoundHandle menu_music;
-    SoundHandle contact_sound;
-    SoundHandle spike_sound;
-    SoundHandle lava_sound;
-    SoundHandle ending_music;
+#define BRENK_LEVEL(id, name)
+#define BRENK_SOUND(id, name) SoundHandle name;
+#define BRENK_FILE(id, name, path)
+#include "asset_list.inc"
+#undef BRENK_LEVEL
+#undef BRENK_SOUND
+#undef BRENK_FILE
 };
 
 // Everything the game knows, owned by main and handed to the procedures by address.
