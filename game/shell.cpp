@@ -109,8 +109,8 @@ void run_frame(Game &game) {
     handle_global_keys(game, f9_pressed);
 
     game.dt = plat_frame_time();
-    game.scale_y = static_cast<float>(plat_screen_height()) / 1080.0f;
-    game.scale_x = static_cast<float>(plat_screen_width()) / 1920.0f;
+    game.scale_y = static_cast<float>(plat_screen_height()) / static_cast<float>(VIRTUAL_HEIGHT);
+    game.scale_x = static_cast<float>(plat_screen_width()) / static_cast<float>(VIRTUAL_WIDTH);
     game.view_scale = game.scale_x < game.scale_y ? game.scale_x : game.scale_y;
 
     handle_cursor_key(game);
