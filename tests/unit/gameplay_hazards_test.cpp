@@ -102,14 +102,14 @@ TEST(Hazards, AFinishedBodyFallingIntoLavaLosesTheVerdictAndRWorksAgain) {
     h.frame();
     ASSERT_TRUE(h.game.player.finished);
     EXPECT_FALSE(h.game.timer.timer_running); // judged in that frame
-    const int64_t resets = h.game.timer.resets;
+    const int64_t run_start = h.game.timer.run_start;
     h.frame({BUTTON_R});
-    EXPECT_EQ(h.game.timer.resets, resets);
+    EXPECT_EQ(h.game.timer.run_start, run_start); // no reset
     for (int i = 0; i < 120 && !h.game.player.dead; ++i) h.frame();
     ASSERT_TRUE(h.game.player.dead);
     EXPECT_FALSE(h.game.player.finished);
     h.frame({BUTTON_R});
-    EXPECT_EQ(h.game.timer.resets, resets + 1);
+    EXPECT_EQ(h.game.timer.run_start, headless::now_ns()); // reset in this frame
     EXPECT_FALSE(h.game.player.dead);
 }
 

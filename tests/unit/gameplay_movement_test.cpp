@@ -378,9 +378,9 @@ TEST(Restart, EachRestartKeyResetsTheRunUnlessFinished) {
     World w(floor_level());
     w.p.pos = Vector2{100, 100};
     w.p.finished = true;
-    const int64_t resets = w.h.game.timer.resets;
+    const int64_t run_start = w.h.game.timer.run_start;
     w.step(DT, {0, 0}, {BUTTON_R});
-    EXPECT_EQ(w.h.game.timer.resets, resets); // R does nothing while the verdict shows
+    EXPECT_EQ(w.h.game.timer.run_start, run_start); // R does nothing while the verdict shows
     EXPECT_NE(w.p.pos.y, 880.0f);
 }
 

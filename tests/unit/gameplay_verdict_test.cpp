@@ -111,12 +111,10 @@ TEST(Verdict, ConfirmingAPassSavesProgressAndGoesToTheLevelListInTheSameFrame) {
 
 TEST(Verdict, ConfirmingAFailStartsTheLevelOverOnTheSameScreen) {
     Verdict v(2, 10 * SECOND);
-    const int64_t resets = v.h.game.timer.resets;
     v.judge({BUTTON_SPACE});
     EXPECT_EQ(v.h.game.screen, PLAYING);
     EXPECT_FALSE(v.h.game.input_consumed);
-    EXPECT_EQ(v.h.game.timer.resets, resets + 1);
-    EXPECT_EQ(v.h.game.timer.run_start, headless::now_ns());
+    EXPECT_EQ(v.h.game.timer.run_start, headless::now_ns()); // started over at this frame
     EXPECT_EQ(v.h.game.save.DO_NOT_CHANGE, 358);
     EXPECT_EQ(read_text(v.h.save_file()), "<missing>"); // a fail saves nothing
 }
