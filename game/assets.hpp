@@ -16,25 +16,16 @@ struct Asset {
 };
 
 enum AssetId : int {
-#define BRENK_LEVEL(id, name) ASSET_##id,
-#define BRENK_SOUND(id, name) ASSET_##id,
-#define BRENK_FILE(id, name, path) ASSET_##id,
+#define BRENK_ASSET(id, name) ASSET_##id,
 #include "asset_list.inc"
-#undef BRENK_LEVEL
-#undef BRENK_SOUND
-#undef BRENK_FILE
     ASSET_COUNT
 };
 
 // How many level documents the list holds.
 constexpr int LEVEL_ASSET_COUNT = 0
+#define BRENK_ASSET(id, name)
 #define BRENK_LEVEL(id, name) +1
-#define BRENK_SOUND(id, name)
-#define BRENK_FILE(id, name, path)
 #include "asset_list.inc"
-#undef BRENK_LEVEL
-#undef BRENK_SOUND
-#undef BRENK_FILE
     ;
 
 Asset asset(AssetId id);

@@ -11,13 +11,9 @@ static SoundHandle load_sound(AssetId id) {
 }
 
 void load_sounds(Sounds &sounds) {
-#define BRENK_LEVEL(id, name)
+#define BRENK_ASSET(id, name)
 #define BRENK_SOUND(id, name) sounds.name = load_sound(ASSET_##id);
-#define BRENK_FILE(id, name, path)
 #include "asset_list.inc"
-#undef BRENK_LEVEL
-#undef BRENK_SOUND
-#undef BRENK_FILE
 }
 
 //----------------------------------------------------------------------------------

@@ -40,13 +40,9 @@ struct RunTimer {
 
 // The sounds, a handle named for each sound of asset_list.inc, in load order.
 struct Sounds {
-#define BRENK_LEVEL(id, name)
+#define BRENK_ASSET(id, name)
 #define BRENK_SOUND(id, name) SoundHandle name;
-#define BRENK_FILE(id, name, path)
 #include "asset_list.inc"
-#undef BRENK_LEVEL
-#undef BRENK_SOUND
-#undef BRENK_FILE
 };
 
 // Everything the game knows, owned by main and handed to the procedures by address.
