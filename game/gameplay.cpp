@@ -230,25 +230,16 @@ bool confirm_pressed(const Input &in) {
     return is_pressed(in, BUTTON_MOUSE_MIDDLE) || is_pressed(in, BUTTON_ENTER) || is_pressed(in, BUTTON_SPACE);
 }
 
-void update_player(Game &game, float dt) {
-    Player &p = game.player;
-    const Level &level = game.loaded_level;
+namespace {
 
-    // 1. The view follows the body as the frame found it, unless the run is finished.
-    if (!p.finished) p.camera_focus = p.pos;
-
-    // 2. Restart keys; the frame goes on from the reset state.
-    if (restart_pressed(game.input) && !p.finished) reset_run(game);
-
-    // 3, 4. The body: drag before the vertical move, friction after the horizontal one.
-    const bool gravity_applied = body_step_vertical(level, p, dt);
-    body_step_horizontal(level, p, dt);
-
-    // 5. The aim. The aim of this frame is the one before the pull-back.
+// 5. The aim follows the mouse while the cursor is captured, and is pulled
+// back toward the body beyond its threshold. Returns the mouse motion in world
+// units; the aim of this frame is the one before the pull-back.
+Vector2 aim_step(Player &p, const Input &input, float mouse_sense, float dt) {
     float mx = 0.0f, my = 0.0f;
     if (cursor_captured) {
-        mx = game.input.mouse_delta.x * game.save.mouse_sense;
-        my = game.input.mouse_delta.y * game.save.mouse_sense;
+        mx = input.mouse_delta.x * mouse_sense;
+        my = input.mouse_delta.y * mouse_sense;
         p.aim_offset = Vector2Add(p.aim_offset, Vector2{mx, my});
         p.aim = Vector2Add(p.pos, p.aim_offset);
         float reach = Vector2Distance(p.pos, p.aim);
@@ -257,9 +248,11 @@ void update_player(Game &game, float dt) {
             p.aim_offset = Vector2Add(p.aim_offset, Vector2Scale(back, reach * dt * AIM_PULL_RATE));
         }
     }
+    return Vector2{mx, my};
+}
 
-    // 6. The hand chases the aim (or drops, when dead), on its leash.
-    const Vector2 old_hand = p.hand;
+// 6. The hand chases the aim (or drops, when dead), on its leash.
+void hand_step(Player &p, float dt) {
     if (p.dead) {
         p.hand.y = p.hand.y + DEAD_HAND_FALL_SPEED * dt;
     } else {
@@ -274,6 +267,43 @@ void update_player(Game &game, float dt) {
         Vector2 out = Vector2Normalize(Vector2Subtract(p.hand, p.pos));
         p.hand = Vector2Add(p.pos, Vector2Scale(out, ARM_LENGTH));
     }
+}
+
+// 8. Pushes: the first matching row. The body goes opposite to the hand or the mouse.
+void push_body(Player &p, const HandContact &contact, Vector2 old_hand, Vector2 mouse) {
+    float dx = p.hand.x - old_hand.x;
+    float dy = p.hand.y - old_hand.y;
+    if (contact.landed) {
+        p.vel_y = p.vel_y + (mouse.y / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
+        p.vel_x = p.vel_x + dx * PUSH_GAIN;
+    } else if (contact.side && Vector2Distance(old_hand, p.pos) < ARM_LENGTH) {
+        p.vel_y = p.vel_y + (dy / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
+        p.vel_x = p.vel_x + (mouse.x * SIDE_MOUSE_PUSH_FACTOR) * PUSH_GAIN;
+    } else if (contact.ceiling) {
+        p.vel_x = p.vel_x + dx * PUSH_GAIN;
+    }
+}
+
+} // namespace
+
+void update_player(Game &game, float dt) {
+    Player &p = game.player;
+    const Level &level = game.loaded_level;
+
+    // 1. The view follows the body as the frame found it, unless the run is finished.
+    if (!p.finished) p.camera_focus = p.pos;
+
+    // 2. Restart keys; the frame goes on from the reset state.
+    if (restart_pressed(game.input) && !p.finished) reset_run(game);
+
+    // 3, 4. The body: drag before the vertical move, friction after the horizontal one.
+    const bool gravity_applied = body_step_vertical(level, p, dt);
+    body_step_horizontal(level, p, dt);
+
+    // 5, 6. The aim, then the hand.
+    const Vector2 mouse = aim_step(p, game.input, game.save.mouse_sense, dt);
+    const Vector2 old_hand = p.hand;
+    hand_step(p, dt);
 
     // 7. The hand against the colliders.
     HandContact contact = collide_hand(level, old_hand, p.hand);
@@ -283,19 +313,7 @@ void update_player(Game &game, float dt) {
         p.hand_landed = false;
     } else {
         p.hand_landed = contact.landed;
-
-        // 8. Pushes: the first matching row. The body goes opposite to the hand or the mouse.
-        float dx = p.hand.x - old_hand.x;
-        float dy = p.hand.y - old_hand.y;
-        if (contact.landed) {
-            p.vel_y = p.vel_y + (my / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
-            p.vel_x = p.vel_x + dx * PUSH_GAIN;
-        } else if (contact.side && Vector2Distance(old_hand, p.pos) < ARM_LENGTH) {
-            p.vel_y = p.vel_y + (dy / VERTICAL_PUSH_DIVISOR) * PUSH_GAIN;
-            p.vel_x = p.vel_x + (mx * SIDE_MOUSE_PUSH_FACTOR) * PUSH_GAIN;
-        } else if (contact.ceiling) {
-            p.vel_x = p.vel_x + dx * PUSH_GAIN;
-        }
+        push_body(p, contact, old_hand, mouse);
 
         // Contact sounds: a new contact, only on the level view, one start at most.
         const bool playing = game.screen == PLAYING;
