@@ -89,8 +89,7 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     }
     ok = CloseHandle(file) && ok;
     // Write-through: the move is on disk when the call returns.
-    if (!ok ||
-        !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temporary.c_str());
         return false;
     }
