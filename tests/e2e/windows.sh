@@ -5,11 +5,18 @@
 # WINEPREFIX must name a prepared prefix.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
+# A frame under Wine with software OpenGL can take half a second on a busy
+# machine; a key must be down at one of the game's input polls.
+KEY_HOLD=${KEY_HOLD:-0.6}
 source "$here/lib.sh"
 source "$here/scenarios.sh"
 
 export BRENK_WINDOWS_EXE=$1
 e2e_setup "$here/wine_run.sh"
+# A Wine server of our own, started by the game below on this X display (one
+# started earlier without a display would refuse the game its window).
+wineserver -k 2>/dev/null
+wineserver -w 2>/dev/null
 # Wine's own processes for this prefix end with the test.
 trap 'wineserver -k 2>/dev/null; e2e_cleanup' EXIT
 
@@ -23,9 +30,14 @@ saves_printed() {
 start_game
 # Wine starts slowly under load: the first lines may take a while.
 wait_for_line "No save found" 60
+wait_for_pixel 5 5 "$MENU_BACKGROUND" 30 || fail "the title screen's background is not showing"
+# Wine gives the keyboard to its active window: with no window manager to
+# activate it, the X input focus is put on it by hand.
+xdotool windowfocus "$GAME_WINDOW"
+xdotool mousemove --window "$GAME_WINDOW" 640 360
+sleep 0.5
 [ "$(head -n 2 "$GAME_DIR/stdout")" = $'shader works!\nNo save found' ] ||
     fail "start-up lines: $(cat "$GAME_DIR/stdout")"
-wait_for_pixel 5 5 "$MENU_BACKGROUND" 30 || fail "the title screen's background is not showing"
 shot="$E2E_TMP/title.png"
 screenshot "$shot"
 [ "$(count_colour "$shot" 255,24,31)" -gt 200 ] || fail "no heading text on the title screen"
