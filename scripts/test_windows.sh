@@ -71,7 +71,7 @@ same_replay() {
     diff <(echo "$linux") <(echo "$windows") | head -n 10
     return 1
   fi
-  echo "$linux" | grep -q "expectation holds"
+  grep -q "expectation holds" <<<"$linux"
 }
 
 check "unit tests" unit_tests
