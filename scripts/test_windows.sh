@@ -61,24 +61,34 @@ unit_tests() {
   sed 's/\r$//' "$log" | tail -n 3
 }
 
-# Play and trace on both builds; the texts must be equal to the last digit
-# (%.9g writes a float so that it reads back to the same bits).
-same_replay() {
-  local replay=$1 linux windows
-  linux=$("$linux_sim" play "$replay"; "$linux_sim" trace "$replay") || true
-  windows=$(wine_out "$out/brenk-sim.exe" play "$replay"; wine_out "$out/brenk-sim.exe" trace "$replay") || true
-  if [ "$linux" != "$windows" ]; then
-    diff <(echo "$linux") <(echo "$windows") | head -n 10
-    return 1
-  fi
-  grep -q "expectation holds" <<<"$linux"
+# Both builds must print the same text to the last digit: every run with its
+# time in nanoseconds, and the avatar of every frame (%.9g writes a float so
+# that it reads back to the same bits).
+same_text() { # what linux-output windows-output
+  [ "$2" = "$3" ] && return 0
+  echo "$1 differs between Linux and Windows:"
+  diff <(echo "$2") <(echo "$3") | head -n 10
+  return 1
+}
+
+all_replays_play() {
+  local linux windows status=0
+  linux=$("$linux_sim" play tests/replays/*.replay) || status=$?
+  windows=$(wine_out "$out/brenk-sim.exe" play tests/replays/*.replay) || true
+  same_text "play" "$linux" "$windows" || return 1
+  [ "$status" = 0 ] || { echo "$linux" | grep -B 3 FAILS; return 1; }
+}
+
+same_trace() {
+  same_text "trace $1" "$("$linux_sim" trace "$1")" "$(wine_out "$out/brenk-sim.exe" trace "$1")"
 }
 
 check "unit tests" unit_tests
 if [ -x "$linux_sim" ]; then
   cd "$root"
+  check "replays played" all_replays_play
   for replay in tests/replays/*.replay; do
-    check "replay $(basename "$replay")" same_replay "$replay"
+    check "replay $(basename "$replay") traced" same_trace "$replay"
   done
   cd - >/dev/null
 else
