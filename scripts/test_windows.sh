@@ -33,7 +33,7 @@ export WINEPREFIX="$out/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   start=$SECONDS
-  DISPLAY= wine wineboot -i >/dev/null 2>&1
+  DISPLAY='' wine wineboot -i >/dev/null 2>&1
   wineserver -w
   echo "== windows: Wine prefix made in $((SECONDS - start)) s"
 fi
@@ -53,11 +53,11 @@ check() { # name command...
 }
 
 # Windows ends printed lines with CR LF.
-wine_out() { DISPLAY= wine "$@" | sed 's/\r$//'; }
+wine_out() { DISPLAY='' wine "$@" | sed 's/\r$//'; }
 
 unit_tests() {
   local log="$out/unit_tests.log"
-  DISPLAY= wine "$out/brenk_tests.exe" --gtest_brief=1 >"$log" 2>&1 || { sed 's/\r$//' "$log"; return 1; }
+  DISPLAY='' wine "$out/brenk_tests.exe" --gtest_brief=1 >"$log" 2>&1 || { sed 's/\r$//' "$log"; return 1; }
   sed 's/\r$//' "$log" | tail -n 3
 }
 
