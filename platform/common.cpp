@@ -5,9 +5,11 @@
 #include <exception>
 #include <string>
 
+#ifndef _WIN32 // the Windows forms of the file helpers are in windows_files.cpp
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "platform.hpp"
 #include "platform_files.hpp"
@@ -17,6 +19,7 @@ const char *const button_names[BUTTON_COUNT] = {
     "UP", "DOWN", "LEFT", "RIGHT",  "MOUSE_LEFT", "MOUSE_RIGHT", "MOUSE_MIDDLE",
 };
 
+#ifndef _WIN32
 ReadResult read_file_at(const std::string &path, std::string &text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReadResult::cannot_open;
@@ -96,6 +99,7 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     }
     return true;
 }
+#endif
 
 void plat_print_error(const char *line) {
     std::fputs(line, stderr);

@@ -57,11 +57,13 @@ int plat_screen_width() { return GetScreenWidth(); }
 int plat_screen_height() { return GetScreenHeight(); }
 float plat_frame_time() { return GetFrameTime(); }
 
+#ifndef _WIN32 // Windows: QueryPerformanceCounter, in windows_clock.cpp
 int64_t plat_now_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
+#endif
 
 Input plat_read_input() {
     Input input;

@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include "gameplay.hpp"
 #include "headless.hpp"
@@ -11,10 +13,18 @@
 
 namespace {
 
+// A new directory of our own under the temporary directory (mkdtemp is not on every system).
 std::filesystem::path fresh_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenk_sim_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
+    static std::mt19937_64 rng(std::random_device{}());
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = base / ("brenk_sim_" + std::to_string(rng()));
+        if (std::filesystem::create_directory(candidate, error)) return candidate;
+        if (error) return {};
+    }
+    return {};
 }
 
 int table_row_of(const LevelEntry &entry) {
