@@ -2,6 +2,7 @@
 // save file on disk, and the diagnostic lines.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 
@@ -95,6 +97,21 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
         ::close(dfd);
     }
     return true;
+}
+
+bool open_output_file(const std::string &path, OutputFile &file, std::string &error) {
+    file.fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (file.fd < 0) error = std::strerror(errno);
+    return file.fd >= 0;
+}
+
+bool append_output_file(OutputFile &file, std::string_view text) {
+    return file.fd >= 0 && write_all(file.fd, text.data(), text.size());
+}
+
+void close_output_file(OutputFile &file) {
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = -1;
 }
 
 void plat_print_error(const char *line) {
