@@ -39,6 +39,9 @@ void start_script();
 // each frame is shown for its frame time (when the machine keeps up).
 void play_frame(const FrameReading &frame);
 
+// Back to the devices, as at start-up (for measurements that compare the two).
+void start_devices();
+
 // The viewer closed the window or pressed Escape.
 bool viewer_quits();
 

@@ -107,6 +107,8 @@ void play_frame(const FrameReading &next) {
     pace_elapsed_ns += dt_ns;
 }
 
+void start_devices() { source = Source::devices; }
+
 bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
 
 } // namespace frame_source

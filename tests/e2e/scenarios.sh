@@ -285,3 +285,36 @@ CASES
         fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
 }
+
+# For the README (run by scripts/make_screenshots.sh, not by the tests): a level
+# proof played by the real game, shot as it plays, as an animated GIF in
+# $BRENK_SCREENSHOTS. The shots come as fast as the machine takes them; the
+# animation lasts as long as the proof plays in the game.
+scenario_animation() {
+    [ -n "${BRENK_SCREENSHOTS:-}" ] || fail "BRENK_SCREENSHOTS names no directory"
+    local proof="$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay" shots="$E2E_TMP/shots"
+    mkdir -p "$shots" "$BRENK_SCREENSHOTS"
+    start_game "" --replay "$proof"
+    wait_for_pixel 5 5 "$LEVEL_RED" 60 || fail "the level is not showing"
+    local n=0 shot
+    while kill -0 "$GAME_PID" 2>/dev/null; do
+        shot="$shots/$(printf '%04d' $n).png"
+        timeout 10 import -window "$GAME_WINDOW" "$shot" 2>/dev/null || break
+        # Only whole pictures of the level: not the window as it closes.
+        if [ "$(pixel "$shot" 5 5)" = "$LEVEL_RED" ]; then n=$((n + 1)); else rm -f "$shot"; fi
+    done
+    local status=0
+    wait_for_exit 120 || status=$?
+    [ "$status" = 0 ] || fail "the proof did not hold in the window: $(cat "$GAME_DIR/stdout")"
+    [ "$n" -ge 10 ] || fail "only $n pictures"
+    local frames delay
+    frames=$(sed -n 's/^  \([0-9]*\) frames, progress code .*/\1/p' "$GAME_DIR/stdout")
+    delay=$((frames * 100 / 60 / n)) # centiseconds a picture, so the whole lasts the proof's time
+    [ "$delay" -ge 2 ] || delay=2
+    # The last picture (the verdict) stays a while before the loop starts again.
+    local last="$shots/$(printf '%04d' $((n - 1))).png"
+    mv "$last" "$E2E_TMP/last.png"
+    convert -delay "$delay" -loop 0 "$shots"/*.png -delay 200 "$E2E_TMP/last.png" -resize 480x270 -colors 64 \
+        -layers Optimize "$BRENK_SCREENSHOTS/proof.gif"
+    echo "proof.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/proof.gif") bytes"
+}
