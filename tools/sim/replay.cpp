@@ -64,7 +64,7 @@ bool parse_button(std::string_view token, Button &button) {
 
 // The header's state while it is read.
 struct HeaderSeen {
-    bool magic = false, start = false, sensitivity = false, save = false, expect = false, frames = false;
+    bool magic = false, start = false, sensitivity = false, save = false, expect = false, frames = false, aim = false;
 };
 
 struct Reader {
@@ -129,6 +129,17 @@ struct Reader {
             return fail("\"save\" takes the sensitivity, the frame-rate cap, the progress code and the volume");
         s.given = true;
         seen.save = true;
+        return true;
+    }
+
+    bool aim(const std::vector<std::string_view> &t) {
+        if (seen.aim) return fail("a second \"aim\" line");
+        Vector2 &offset = replay.aim_offset;
+        if (t.size() != 3 || !parse_replay_float(t[1], offset.x) || !parse_replay_float(t[2], offset.y) ||
+            std::fabs(offset.x) > MAX_INPUT_MAGNITUDE || std::fabs(offset.y) > MAX_INPUT_MAGNITUDE)
+            return fail("\"aim\" takes two numbers within a million, the aim offset X Y");
+        replay.carry_aim = true;
+        seen.aim = true;
         return true;
     }
 
@@ -208,6 +219,7 @@ struct Reader {
         if (t[0] == "sensitivity") return sensitivity(t);
         if (t[0] == "save") return save(t);
         if (t[0] == "expect") return expect(t);
+        if (t[0] == "aim") return aim(t);
         if (t[0] == "frames") {
             if (t.size() != 1) return fail("\"frames\" stands alone on its line");
             if (!seen.start) return fail("no \"start\" line before \"frames\"");
@@ -327,6 +339,9 @@ std::string replay_header_text(const Replay &replay) {
                std::to_string(replay.save.progress_code) + " " + format_replay_float(replay.save.volume) + "\n";
     else
         out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
+    if (replay.carry_aim)
+        out +=
+            "aim " + format_replay_float(replay.aim_offset.x) + " " + format_replay_float(replay.aim_offset.y) + "\n";
     const Expectation &e = replay.expect;
     if (!e.check_runs && !e.check_progress) out += "expect any\n";
     if (e.check_runs) {

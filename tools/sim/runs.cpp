@@ -74,6 +74,8 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
         start_level(game, replay_level_entry(replay));
         track_runs(log, game);
     }
+    // An aim carried in from earlier play; the start above leaves the offset as it was.
+    if (replay.carry_aim) game.player.aim_offset = replay.aim_offset;
 }
 
 void log_frame(RunLog &log, const Game &game) {

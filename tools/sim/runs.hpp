@@ -32,7 +32,8 @@ struct RunLog {
 
 // On a game just started up: the replay's save (its sensitivity, and the rest
 // when it gives it), then its start: a level started as the level list does
-// it, or the title as it is. The log begins here.
+// it, or the title as it is; then its aim offset, when it carries one. The
+// log begins here.
 void apply_replay_start(Game &game, RunLog &log, const Replay &replay);
 
 // The log begins on a game as it stands (a session played from its first frame).
