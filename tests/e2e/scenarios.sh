@@ -171,6 +171,7 @@ BRENK_SIM=${BRENK_SIM:-$(dirname "$BRENK")/brenk-sim}
 # motion, a restart, Escape, close. brenk-sim's trace of the recording must
 # equal the game's own, line for line: the simulator plays the game's game.
 scenario_record() {
+    local KEY_HOLD=0.5 # every key of the session must count
     start_game "" --record session.replay --trace session.trace
     wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
     key Return
