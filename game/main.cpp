@@ -44,6 +44,29 @@ void print_lines(const std::string &text) {
     }
 }
 
+frame_source::FrameReading reading_of(const FrameInput &in) {
+    frame_source::FrameReading frame;
+    frame.input.pressed = in.pressed;
+    frame.input.mouse_delta = in.mouse;
+    frame.input.wheel = in.wheel;
+    frame.dt = in.dt;
+    frame.clock_read = in.has_clock;
+    frame.clock_ns = in.clock_ns;
+    return frame;
+}
+
+// Every frame of the script, unless the viewer quits first; false when they did.
+bool play_script(Game &game, RunLog &log, const Replay &script) {
+    for (const FrameSpan &span : script.frames)
+        for (int64_t i = 0; i < span.count; ++i) {
+            if (frame_source::viewer_quits()) return false;
+            frame_source::play_frame(reading_of(span.input));
+            run_frame(game);
+            log_frame(log, game);
+        }
+    return true;
+}
+
 int replay(const std::string &path) {
     Replay script;
     ReplayError error;
@@ -55,29 +78,12 @@ int replay(const std::string &path) {
     static Game game;
     PlayResult result;
     result.started = start_up(game);
-    RunLog log;
     if (result.started) {
+        RunLog log;
         apply_replay_start(game, log, script);
-        bool quit = false;
-        for (const FrameSpan &span : script.frames) {
-            for (int64_t i = 0; i < span.count && !quit; ++i) {
-                quit = frame_source::viewer_quits();
-                if (quit) break;
-                frame_source::FrameReading frame;
-                frame.input.pressed = span.input.pressed;
-                frame.input.mouse_delta = span.input.mouse;
-                frame.input.wheel = span.input.wheel;
-                frame.dt = span.input.dt;
-                frame.clock_read = span.input.has_clock;
-                frame.clock_ns = span.input.clock_ns;
-                frame_source::play_frame(frame);
-                run_frame(game);
-                log_frame(log, game);
-            }
-            if (quit) break;
-        }
+        const bool whole = play_script(game, log, script);
         end_run_log(log);
-        if (quit)
+        if (!whole)
             plat_print_error(("the viewer stopped the replay after " + std::to_string(log.frames_played) + " of " +
                               std::to_string(total_frames(script)) + " frames")
                                  .c_str());
