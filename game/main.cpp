@@ -160,7 +160,7 @@ int record(const std::string &path, const std::string &trace_path) {
     header.sensitivity = game.save.mouse_sense;
     header.save = ReplaySave{true, game.save.target_fps, game.save.DO_NOT_CHANGE, game.save.volume};
     write_recorded(rec, replay_header_text(header));
-    if (trace.fd >= 0) append_output_file(trace, trace_heading() + "\n");
+    if (trace.file != nullptr) append_output_file(trace, trace_heading() + "\n");
 
     RunLog log;
     begin_run_log(log, game);
@@ -171,10 +171,10 @@ int record(const std::string &path, const std::string &trace_path) {
         last = !game.running;
         if (last) end_run_log(log); // its clock reading is the last frame's
         record_frame(rec, frame_source::last_frame());
-        if (trace.fd >= 0) append_output_file(trace, trace_line(log.frames_played, game.player) + "\n");
+        if (trace.file != nullptr) append_output_file(trace, trace_line(log.frames_played, game.player) + "\n");
     }
     if (rec.has_pending) write_recorded(rec, frame_line_text(rec.pending));
-    if (trace.fd >= 0)
+    if (trace.file != nullptr)
         for (size_t i = 0; i < log.runs.size(); ++i)
             append_output_file(trace, describe_run(static_cast<int>(i) + 1, log.runs[i]) + "\n");
     close_output_file(rec.file);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -51,7 +52,7 @@ bool viewer_quits();
 // opening; each append is handed to the system at once, so a crash of the
 // game keeps what was written.
 struct OutputFile {
-    int fd = -1;
+    std::FILE *file = nullptr;
 };
 
 // On failure `error` says why ("No such file or directory").

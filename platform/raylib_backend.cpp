@@ -1,9 +1,11 @@
 // raylib_backend.cpp: the real window, input, clock, audio and files.
 // One call of raylib for each call of the game, nothing more; and the frame
 // sources of frame_source.hpp, for recording and playing replays.
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "frame_source.hpp"
@@ -48,18 +50,6 @@ constexpr int64_t MAX_PACE_LAG_NS = 50'000'000;
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
 
-int64_t device_clock_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
-}
-
-void sleep_until_ns(int64_t when_ns) {
-    timespec ts{static_cast<time_t>(when_ns / 1000000000LL), static_cast<long>(when_ns % 1000000000LL)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
-    }
-}
-
 Input device_input() {
     Input input;
     for (int b = 0; b < BUTTON_COUNT; ++b) {
@@ -103,7 +93,7 @@ void play_frame(const FrameReading &next) {
     if (now > due + MAX_PACE_LAG_NS)
         pace_origin_ns += now - due;
     else if (now < due)
-        sleep_until_ns(due);
+        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
     pace_elapsed_ns += dt_ns;
 }
 
@@ -153,6 +143,14 @@ float plat_frame_time() {
     if (source == Source::recording) frame.dt = dt;
     return dt;
 }
+
+#ifndef _WIN32 // Windows: QueryPerformanceCounter, in windows_clock.cpp
+int64_t device_clock_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
+}
+#endif
 
 int64_t plat_now_ns() {
     if (source == Source::devices) return device_clock_ns();

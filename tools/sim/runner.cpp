@@ -2,15 +2,25 @@
 #include "runner.hpp"
 
 #include <cstdlib>
+#include <random>
+#include <string>
 
 #include "headless.hpp"
 
 namespace {
 
+// A new directory of our own under the temporary directory (mkdtemp is not on every system).
 std::filesystem::path fresh_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenk_sim_XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) return {};
-    return pattern;
+    static std::mt19937_64 rng(std::random_device{}());
+    std::error_code error;
+    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) return {};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::filesystem::path candidate = base / ("brenk_sim_" + std::to_string(rng()));
+        if (std::filesystem::create_directory(candidate, error)) return candidate;
+        if (error) return {};
+    }
+    return {};
 }
 
 } // namespace
