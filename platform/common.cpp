@@ -2,6 +2,7 @@
 // save file on disk, and the diagnostic lines.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 
@@ -100,6 +102,22 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     return true;
 }
 #endif
+
+bool open_output_file(const std::string &path, OutputFile &file, std::string &error) {
+    file.file = std::fopen(path.c_str(), "wb");
+    if (file.file == nullptr) error = std::strerror(errno);
+    return file.file != nullptr;
+}
+
+bool append_output_file(OutputFile &file, std::string_view text) {
+    return file.file != nullptr && std::fwrite(text.data(), 1, text.size(), file.file) == text.size() &&
+           std::fflush(file.file) == 0;
+}
+
+void close_output_file(OutputFile &file) {
+    if (file.file != nullptr) std::fclose(file.file);
+    file.file = nullptr;
+}
 
 void plat_print_error(const char *line) {
     std::fputs(line, stderr);

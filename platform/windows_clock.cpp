@@ -12,9 +12,9 @@
 #endif
 #include <windows.h>
 
-#include "platform.hpp"
+#include "platform_files.hpp"
 
-int64_t plat_now_ns() {
+int64_t device_clock_ns() {
     static const int64_t ticks_per_second = [] {
         LARGE_INTEGER frequency;
         QueryPerformanceFrequency(&frequency); // never fails on Windows XP and later
