@@ -342,7 +342,6 @@ void reset_run(Game &game) {
     game.timer.run_start = plat_now_ns();
     game.timer.run_time = 0;
     game.timer.timer_running = true;
-    game.timer.resets++;
     plat_disable_cursor();
     cursor_captured = true;
 }

@@ -35,7 +35,6 @@ struct RunTimer {
     int64_t run_start = 0; // ns, monotonic clock at reset_run
     int64_t run_time = 0;  // ns, 0 until the run is timed
     bool timer_running = false;
-    int64_t resets = 0; // reset_run calls so far: tells one run from the next (tools read it)
 };
 
 // The sounds, a handle named for each sound of asset_list.inc, in load order.

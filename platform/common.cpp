@@ -67,26 +67,14 @@ static bool write_all(int fd, const char *bytes, size_t size) {
     return true;
 }
 
-// Set by tests to make the next replacement fail after writing this many bytes.
-long replace_fail_after_bytes = -1;
-
 bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     std::string temporary = path + ".tmp";
     // A fresh file of our own: a leftover, or a link planted under the name, is not written through.
     ::unlink(temporary.c_str());
     int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    bool ok;
-    if (replace_fail_after_bytes >= 0) {
-        // A write that breaks off partway, as a full disk would.
-        size_t part =
-            static_cast<size_t>(replace_fail_after_bytes) < size ? static_cast<size_t>(replace_fail_after_bytes) : size;
-        write_all(fd, bytes, part);
-        replace_fail_after_bytes = -1;
-        ok = false;
-    } else {
-        ok = write_all(fd, bytes, size) && ::fsync(fd) == 0;
-    }
+    const size_t budget = file_write_budget(size);
+    bool ok = write_all(fd, bytes, budget) && budget == size && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (!ok || ::rename(temporary.c_str(), path.c_str()) != 0) {
         ::unlink(temporary.c_str());

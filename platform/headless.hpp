@@ -63,13 +63,14 @@ void set_shader_valid(bool valid);         // what IsShaderValid answers
 void set_save_dir(const std::string &dir); // where "brenk_save" lives
 void set_recording(bool on);
 void advance_clock_ns(int64_t ns);
+// The next write of a file puts down only `bytes` bytes and then fails, as on a full disk.
+void break_next_write_after(size_t bytes);
 void set_clock_ns(int64_t ns); // the clock reads this until the next frame
 
 const std::vector<DrawCall> &draw_calls();
 void clear_draw_calls();
 const std::vector<std::string> &printed_lines();
 void clear_printed_lines();
-void set_echo(bool on); // also print the lines to standard output
 
 int64_t now_ns();
 const SoundState &sound(SoundHandle handle);

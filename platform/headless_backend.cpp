@@ -1,5 +1,4 @@
 // headless_backend.cpp: the platform without a window, for tests and tools.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,7 +18,7 @@ struct State {
     bool shader_valid = true;
     std::string save_dir = ".";
     bool recording = false;
-    bool echo = false;
+    long write_budget = -1; // bytes the next file write may put down; -1: all
     std::vector<headless::DrawCall> calls;
     std::vector<std::string> lines;
     std::vector<headless::SoundState> sounds;
@@ -97,12 +96,12 @@ void set_shader_valid(bool valid) { state.shader_valid = valid; }
 void set_save_dir(const std::string &dir) { state.save_dir = dir; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
+void break_next_write_after(size_t bytes) { state.write_budget = static_cast<long>(bytes); }
 void set_clock_ns(int64_t ns) { state.clock_ns = ns; }
 const std::vector<DrawCall> &draw_calls() { return state.calls; }
 void clear_draw_calls() { state.calls.clear(); }
 const std::vector<std::string> &printed_lines() { return state.lines; }
 void clear_printed_lines() { state.lines.clear(); }
-void set_echo(bool on) { state.echo = on; }
 int64_t now_ns() { return state.clock_ns; }
 const SoundState &sound(SoundHandle handle) { return state.sounds.at(handle.id); }
 bool sound_playing(SoundHandle handle) {
@@ -239,11 +238,12 @@ bool plat_replace_file(const char *name, const char *bytes, size_t size) {
     return replace_file_at(state.save_dir + "/" + name, bytes, size);
 }
 
-void plat_print_line(const char *line) {
-    state.lines.push_back(line);
-    if (state.echo) {
-        std::fputs(line, stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    }
+void plat_print_line(const char *line) { state.lines.push_back(line); }
+
+size_t file_write_budget(size_t size) {
+    if (state.write_budget < 0) return size;
+    const size_t budget =
+        static_cast<size_t>(state.write_budget) < size ? static_cast<size_t>(state.write_budget) : size;
+    state.write_budget = -1;
+    return budget;
 }

@@ -13,5 +13,7 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size);
 // The machine's monotonic clock in nanoseconds (the real backend's; Windows: windows_clock.cpp).
 int64_t device_clock_ns();
 
-// Test hook: the next replace_file_at writes only this many bytes, then fails.
-extern long replace_fail_after_bytes;
+// How many of the `size` bytes about to go into a file may be written before
+// the write fails, as on a full disk: all of them with the raylib backend; the
+// headless backend can allow fewer to the next write (headless::break_next_write_after).
+size_t file_write_budget(size_t size);

@@ -230,6 +230,7 @@ bool plat_replace_file(const char *name, const char *bytes, size_t size) {
     memory_files[name] = std::string(bytes, size);
     return true;
 }
+size_t file_write_budget(size_t size) { return size; } // a real disk decides
 
 void plat_print_line(const char *line) {
     std::fputs(line, stdout);

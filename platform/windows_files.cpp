@@ -64,9 +64,6 @@ static bool write_all(HANDLE file, const char *bytes, size_t size) {
     return true;
 }
 
-// Set by tests to make the next replacement fail after writing this many bytes.
-long replace_fail_after_bytes = -1;
-
 bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     const std::string temporary = path + ".tmp";
     // A fresh file of our own: a leftover, or a link planted under the name,
@@ -76,17 +73,8 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    bool ok;
-    if (replace_fail_after_bytes >= 0) {
-        // A write that breaks off partway, as a full disk would.
-        size_t part =
-            static_cast<size_t>(replace_fail_after_bytes) < size ? static_cast<size_t>(replace_fail_after_bytes) : size;
-        write_all(file, bytes, part);
-        replace_fail_after_bytes = -1;
-        ok = false;
-    } else {
-        ok = write_all(file, bytes, size) && FlushFileBuffers(file);
-    }
+    const size_t budget = file_write_budget(size);
+    bool ok = write_all(file, bytes, budget) && budget == size && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     // Write-through: the move is on disk when the call returns.
     if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {

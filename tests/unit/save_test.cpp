@@ -2,7 +2,7 @@
 // and never losing the last good save.
 #include <gtest/gtest.h>
 
-#include "platform_files.hpp"
+#include "headless.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
 
@@ -183,7 +183,7 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
 
     Savefile next = good;
     next.volume = 0.5f;
-    replace_fail_after_bytes = 10;
+    headless::break_next_write_after(10);
     save_save(&next);
     EXPECT_EQ(read_text(h.save_file()), before);
     EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "gameplay.hpp"
 #include "menus.hpp"
 
 namespace {
@@ -24,9 +25,12 @@ void close_run(RunLog &log, Outcome outcome, int64_t run_time_ns) {
 
 // After a frame (or the start): which run began, which ended and how. The clock
 // is read only at an end, so a recording holds it only for the frames that need it.
+//
+// A reset shows as a run start not seen before. The clock stands still within a
+// frame, so two resets in one frame, or in frames that take no time, are one.
 void track_runs(RunLog &log, const Game &game) {
-    if (game.timer.resets != log.resets_seen) {
-        log.resets_seen = game.timer.resets;
+    if (log.run_start_seen != game.timer.run_start) {
+        log.run_start_seen = game.timer.run_start;
         if (log.in_run) close_run(log, Outcome::unfinished, plat_now_ns() - log.run_start_ns);
         if (game.screen == PLAYING && !game.current_level.document.empty()) {
             log.in_run = true;
@@ -56,7 +60,7 @@ void track_runs(RunLog &log, const Game &game) {
 
 void begin_run_log(RunLog &log, const Game &game) {
     log = RunLog{};
-    log.resets_seen = game.timer.resets;
+    log.run_start_seen = game.timer.run_start;
 }
 
 void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
@@ -72,6 +76,7 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
         // As the level list does it: the entry, its document, reset_run, PLAYING.
         game.screen = LEVEL_SELECT;
         start_level(game, replay_level_entry(replay));
+        log.run_start_seen.reset(); // a reset, though the clock may not have moved since start-up
         track_runs(log, game);
     }
     // An aim carried in from earlier play; the start above leaves the offset as it was.

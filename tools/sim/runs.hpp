@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,9 @@ struct RunLog {
     bool in_run = false;
     RunRecord current;
     int64_t run_start_ns = 0;
-    int64_t resets_seen = 0;
+    // The run clock's start as the last frame left it: reset_run starts the
+    // clock afresh, so a new value is a reset (empty: the next look is one).
+    std::optional<int64_t> run_start_seen;
 };
 
 // On a game just started up: the replay's save (its sensitivity, and the rest
