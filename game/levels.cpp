@@ -2,12 +2,9 @@
 #include "levels.hpp"
 
 #include <array>
-#include <cmath>
 #include <iterator>
-#include <cstdio>
-#include <limits>
 
-#include "json_read.hpp"
+#include "json.hpp"
 
 #include "assets.hpp"
 #include "save.hpp"
@@ -47,23 +44,16 @@ bool is_final_level(const LevelEntry &entry) { return entry.unlock_code == FINAL
 
 using nlohmann::json;
 
-static bool read_f32(const json &value, float &out) {
-    if (!value.is_number()) return false;
-    double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
-    out = static_cast<float>(d);
-    return true;
-}
-
 static bool read_point(const json &value, Vector2 &out) {
-    return value.is_array() && value.size() == 2 && read_f32(value[0], out.x) && read_f32(value[1], out.y);
+    return value.is_array() && value.size() == 2 && json_to_f32(value[0], out.x) && json_to_f32(value[1], out.y);
 }
 
 static bool read_rectangle(const json &value, Rectangle &out) {
     if (!value.is_object()) return false;
     auto x = value.find("x"), y = value.find("y"), w = value.find("width"), h = value.find("height");
     if (x == value.end() || y == value.end() || w == value.end() || h == value.end()) return false;
-    return read_f32(*x, out.x) && read_f32(*y, out.y) && read_f32(*w, out.width) && read_f32(*h, out.height);
+    return json_to_f32(*x, out.x) && json_to_f32(*y, out.y) && json_to_f32(*w, out.width) &&
+           json_to_f32(*h, out.height);
 }
 
 static bool read_rectangles(const json &value, std::vector<Rectangle> &out) {

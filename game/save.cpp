@@ -1,13 +1,10 @@
 // save.cpp: reading and writing "brenk_save".
 #include "save.hpp"
 
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <limits>
 
-#include "json_read.hpp"
+#include "json.hpp"
 
 #include "platform.hpp"
 
@@ -26,15 +23,6 @@ int progress_index(int32_t code) {
 // The text form
 //----------------------------------------------------------------------------------
 
-std::string format_f32(float value) {
-    // A float converts to double exactly, and printf rounds the exact binary
-    // value to 8 decimals (ties to even), which is the form we write.
-    if (value == 0.0f) value = 0.0f; // no sign on a negative zero
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
-    return buffer;
-}
-
 std::string save_text(const Savefile &save) {
     std::string text = "{\n";
     text += "\t\"mouse_sense\": " + format_f32(save.mouse_sense) + ",\n";
@@ -43,39 +31,6 @@ std::string save_text(const Savefile &save) {
     text += "\t\"volume\": " + format_f32(save.volume) + "\n";
     text += "}";
     return text;
-}
-
-// A JSON number as an i32: integers in range, and integral floats in range.
-static bool json_to_i32(const nlohmann::json &value, int32_t &out) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned()) {
-            auto u = value.get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
-            out = static_cast<int32_t>(u);
-            return true;
-        }
-        auto i = value.get<int64_t>();
-        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
-        out = static_cast<int32_t>(i);
-        return true;
-    }
-    if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d)) return false;
-        if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
-        out = static_cast<int32_t>(d);
-        return true;
-    }
-    return false;
-}
-
-// A JSON number as an f32: any finite number within the float range.
-static bool json_to_f32(const nlohmann::json &value, float &out) {
-    if (!value.is_number()) return false;
-    double d = value.get<double>();
-    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
-    out = static_cast<float>(d);
-    return true;
 }
 
 bool parse_save(std::string_view text, Savefile &save) {

@@ -46,6 +46,3 @@ std::string save_text(const Savefile &save);
 // assigns nothing; a member of the wrong type or out of its field's range is
 // skipped. Returns whether the text was valid JSON.
 bool parse_save(std::string_view text, Savefile &save);
-
-// A 32-bit float written with exactly 8 decimals, rounded from its exact value.
-std::string format_f32(float value);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "headless.hpp"
+#include "json.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
 

@@ -1,7 +1,9 @@
-// json_read.cpp: JSON text in, nlohmann::json out.
-#include "json_read.hpp"
+// json.cpp: JSON text in, nlohmann::json out; the numbers; the float text form.
+#include "json.hpp"
 
 #include <cmath>
+#include <cstdio>
+#include <limits>
 #include <cstdlib>
 #include <string>
 
@@ -117,4 +119,48 @@ nlohmann::json read_json(std::string_view text) {
         }
     }
     return nlohmann::json::parse(mended, nullptr, false);
+}
+
+//----------------------------------------------------------------------------------
+// Numbers
+//----------------------------------------------------------------------------------
+
+bool json_to_i32(const nlohmann::json &value, int32_t &out) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned()) {
+            auto u = value.get<uint64_t>();
+            if (u > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
+            out = static_cast<int32_t>(u);
+            return true;
+        }
+        auto i = value.get<int64_t>();
+        if (i < std::numeric_limits<int32_t>::min() || i > std::numeric_limits<int32_t>::max()) return false;
+        out = static_cast<int32_t>(i);
+        return true;
+    }
+    if (value.is_number_float()) {
+        double d = value.get<double>();
+        if (!std::isfinite(d) || d != std::trunc(d)) return false;
+        if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
+        out = static_cast<int32_t>(d);
+        return true;
+    }
+    return false;
+}
+
+bool json_to_f32(const nlohmann::json &value, float &out) {
+    if (!value.is_number()) return false;
+    double d = value.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+std::string format_f32(float value) {
+    // A float converts to double exactly, and printf rounds the exact binary
+    // value to 8 decimals (ties to even), which is the form we write.
+    if (value == 0.0f) value = 0.0f; // no sign on a negative zero
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
+    return buffer;
 }
