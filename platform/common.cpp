@@ -2,13 +2,17 @@
 // save file on disk, and the diagnostic lines.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
+#ifndef _WIN32 // the Windows forms of the file helpers are in windows_files.cpp
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 
@@ -17,6 +21,7 @@ const char *const button_names[BUTTON_COUNT] = {
     "UP", "DOWN", "LEFT", "RIGHT",  "MOUSE_LEFT", "MOUSE_RIGHT", "MOUSE_MIDDLE",
 };
 
+#ifndef _WIN32
 ReadResult read_file_at(const std::string &path, std::string &text) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return ReadResult::cannot_open;
@@ -95,6 +100,23 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
         ::close(dfd);
     }
     return true;
+}
+#endif
+
+bool open_output_file(const std::string &path, OutputFile &file, std::string &error) {
+    file.file = std::fopen(path.c_str(), "wb");
+    if (file.file == nullptr) error = std::strerror(errno);
+    return file.file != nullptr;
+}
+
+bool append_output_file(OutputFile &file, std::string_view text) {
+    return file.file != nullptr && std::fwrite(text.data(), 1, text.size(), file.file) == text.size() &&
+           std::fflush(file.file) == 0;
+}
+
+void close_output_file(OutputFile &file) {
+    if (file.file != nullptr) std::fclose(file.file);
+    file.file = nullptr;
 }
 
 void plat_print_error(const char *line) {

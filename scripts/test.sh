@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # test.sh: sets up, builds and runs every test: unit tests, replays and the
 # end-to-end tests of the real game under Xvfb; then the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then the Debian
+# package (installed, started and removed, where the test runs as root) and
+# the Windows build under Wine (where Wine can be installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -14,3 +16,12 @@ echo "== sanitizers: unit tests"
 
 echo "== all tests"
 (cd "$root/build-test" && ctest -j "$jobs" --output-on-failure)
+
+echo "== Debian package"
+"$root/scripts/package_deb.sh" "$root/build-test"
+status=0
+"$root/tests/package/package_test.sh" "$root"/build-test/brenk_*_amd64.deb "$root/build-test/close_window" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
+
+echo "== Windows build under Wine"
+"$root/scripts/test_windows.sh" "$root/build-test/brenk-sim"
