@@ -30,6 +30,11 @@ TEST(SaveText, FloatsAreTheExactValueRoundedTo8Decimals) {
         {626.48730469f, "626.48730469"},
         {-13619.61425781f, "-13619.61425781"},
         {1e-9f, "0.00000000"},
+        // No sign when every written digit is zero: the next save would write it unsigned.
+        {-1e-9f, "0.00000000"},
+        {-4.9e-9f, "0.00000000"},
+        {-5.1e-9f, "-0.00000001"},
+        {-1e-45f, "0.00000000"},
     };
     for (const Case &c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.value;
 }
@@ -91,7 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"wrong_type_skipped", "{\"target_fps\": \"fast\", \"DO_NOT_CHANGE\": 78}", "Save found",
                  with_code(78)},
         LoadCase{"too_big_for_i32", "{\"target_fps\": 1e40, \"DO_NOT_CHANGE\": 78}", "Save found", with_code(78)},
-        LoadCase{"fraction_for_i32", "{\"target_fps\": 144.5}", "Save found", Savefile{}},
+        LoadCase{"fraction_for_i32_truncates", "{\"target_fps\": 144.5}", "Save found", with_fps(144)},
+        LoadCase{"negative_fraction_truncates_toward_zero", "{\"target_fps\": -0.9, \"DO_NOT_CHANGE\": 2519.9}",
+                 "Save found", Savefile{0.32f, 0, 2519, 0.06f}},
+        LoadCase{"fraction_just_inside_i32", "{\"DO_NOT_CHANGE\": 2147483647.5}", "Save found", with_code(2147483647)},
+        LoadCase{"fraction_just_outside_i32", "{\"DO_NOT_CHANGE\": -2147483649.5, \"target_fps\": 2147483648.0}",
+                 "Save found", Savefile{}},
         LoadCase{"integral_float_for_i32", "{\"target_fps\": 144.0}", "Save found", with_fps(144)},
         LoadCase{"huge_integer", "{\"DO_NOT_CHANGE\": 99999999999999999999}", "Save found", Savefile{}},
         LoadCase{"too_big_for_f32", "{\"volume\": 1e40}", "Save found", Savefile{}},
