@@ -68,7 +68,8 @@ const std::vector<DrawCall> &draw_calls();
 void clear_draw_calls();
 const std::vector<std::string> &printed_lines();
 void clear_printed_lines();
-void set_echo(bool on); // also print the lines to standard output
+const std::vector<std::string> &error_lines(); // the lines for the error stream
+void set_echo(bool on);                        // also print the lines to standard output and the error stream
 
 int64_t now_ns();
 const SoundState &sound(SoundHandle handle);

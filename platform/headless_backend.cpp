@@ -22,6 +22,7 @@ struct State {
     bool echo = false;
     std::vector<headless::DrawCall> calls;
     std::vector<std::string> lines;
+    std::vector<std::string> error_lines;
     std::vector<headless::SoundState> sounds;
     std::vector<TargetHandle> targets;
     int shaders = 0;
@@ -101,6 +102,7 @@ const std::vector<DrawCall> &draw_calls() { return state.calls; }
 void clear_draw_calls() { state.calls.clear(); }
 const std::vector<std::string> &printed_lines() { return state.lines; }
 void clear_printed_lines() { state.lines.clear(); }
+const std::vector<std::string> &error_lines() { return state.error_lines; }
 void set_echo(bool on) { state.echo = on; }
 int64_t now_ns() { return state.clock_ns; }
 const SoundState &sound(SoundHandle handle) { return state.sounds.at(handle.id); }
@@ -234,8 +236,8 @@ void plat_set_master_volume(float volume) { state.volume = volume; }
 ReadResult plat_read_file(const char *name, std::string &text) {
     return read_file_at(state.save_dir + "/" + name, text);
 }
-bool plat_replace_file(const char *name, const char *bytes, size_t size) {
-    return replace_file_at(state.save_dir + "/" + name, bytes, size);
+bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+    return write_file_at(state.save_dir + "/" + name, bytes, size, reason);
 }
 
 void plat_print_line(const char *line) {
@@ -244,5 +246,14 @@ void plat_print_line(const char *line) {
         std::fputs(line, stdout);
         std::fputc('\n', stdout);
         std::fflush(stdout);
+    }
+}
+
+void plat_print_error(const char *line) {
+    state.error_lines.push_back(line);
+    if (state.echo) {
+        std::fputs(line, stderr);
+        std::fputc('\n', stderr);
+        std::fflush(stderr);
     }
 }

@@ -125,10 +125,18 @@ bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sou
 void plat_set_master_volume(float volume) { SetMasterVolume(volume); }
 
 ReadResult plat_read_file(const char *name, std::string &text) { return read_file_at(name, text); }
-bool plat_replace_file(const char *name, const char *bytes, size_t size) { return replace_file_at(name, bytes, size); }
+bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+    return write_file_at(name, bytes, size, reason);
+}
 
 void plat_print_line(const char *line) {
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void plat_print_error(const char *line) {
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }
