@@ -17,6 +17,7 @@ struct State {
     int width = 1280, height = 720;
     bool close_requested = false;
     bool shader_valid = true;
+    std::string window_failure; // why no window opens; empty: it opens
     std::string save_dir = ".";
     bool recording = false;
     bool echo = false;
@@ -95,6 +96,7 @@ void set_window_size(int width, int height) {
 }
 void request_close(bool close) { state.close_requested = close; }
 void set_shader_valid(bool valid) { state.shader_valid = valid; }
+void set_window_failure(const std::string &reason) { state.window_failure = reason; }
 void set_save_dir(const std::string &dir) { state.save_dir = dir; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
@@ -127,9 +129,14 @@ int fps_draws() { return state.fps_draws; }
 using headless::DrawKind;
 
 void plat_set_target_fps(int fps) { state.fps = fps; }
-void plat_open_window(int, int, const char *title) {
+bool plat_open_window(int, int, const char *title, std::string &reason) {
+    if (!state.window_failure.empty()) {
+        reason = state.window_failure;
+        return false;
+    }
     state.window_open = true;
     state.title = title;
+    return true;
 }
 void plat_set_window_min_size(int, int) {}
 void plat_init_audio() {}

@@ -72,7 +72,9 @@ struct ShaderHandle {
 //----------------------------------------------------------------------------------
 
 void plat_set_target_fps(int fps);
-void plat_open_window(int width, int height, const char *title); // resizable
+// Opens the resizable window; false when there is none, with the window
+// system's reason.
+bool plat_open_window(int width, int height, const char *title, std::string &reason);
 void plat_set_window_min_size(int width, int height);
 void plat_init_audio();
 void plat_disable_exit_key();

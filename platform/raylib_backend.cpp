@@ -8,6 +8,9 @@
 #include "platform_files.hpp"
 #include "raylib.h"
 
+#define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
+#include "GLFW/glfw3.h"
+
 namespace {
 std::vector<Sound> sounds;
 std::vector<RenderTexture2D> targets;
@@ -36,9 +39,16 @@ const int button_keys[BUTTON_COUNT] = {
 [[maybe_unused]] const bool quiet_raylib = (SetTraceLogLevel(LOG_WARNING), true);
 
 void plat_set_target_fps(int fps) { SetTargetFPS(fps); }
-void plat_open_window(int width, int height, const char *title) {
+bool plat_open_window(int width, int height, const char *title, std::string &reason) {
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
+    if (IsWindowReady()) return true;
+    // raylib gives up at GLFW's first error and asks GLFW nothing more, so
+    // GLFW's last error is the reason ("X11: Failed to open display :7").
+    const char *description = nullptr;
+    glfwGetError(&description);
+    reason = description ? description : "the window system gave no reason";
+    return false;
 }
 void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
 void plat_init_audio() { InitAudioDevice(); }
