@@ -22,6 +22,4 @@ constexpr HandLimits SLOW_HAND_60{};
 constexpr HandLimits SLOW_HAND_144{1.0f / 144.0f, 19, 62.5f, 6.94f, 6, 0.85};
 
 // Frames in one second at the limits' frame time (60 or 144).
-inline int frames_per_second(const HandLimits &limits) {
-    return static_cast<int>(1.0f / limits.frame_time + 0.5f);
-}
+inline int frames_per_second(const HandLimits &limits) { return static_cast<int>(1.0f / limits.frame_time + 0.5f); }
