@@ -33,15 +33,15 @@ class Bytes {
     std::vector<char> out;
 };
 
-void fmtChunk(Bytes &b, const Clip &c) {
-    const auto blockAlign = static_cast<std::uint32_t>(c.channels * c.bits / 8);
+void fmt_chunk(Bytes &b, const Clip &c) {
+    const auto block_align = static_cast<std::uint32_t>(c.channels * c.bits / 8);
     b.tag("fmt ");
     b.u32(16);
     b.u16(1); // PCM
     b.u16(static_cast<std::uint32_t>(c.channels));
-    b.u32(static_cast<std::uint32_t>(c.sampleRate));
-    b.u32(static_cast<std::uint32_t>(c.sampleRate) * blockAlign);
-    b.u16(blockAlign);
+    b.u32(static_cast<std::uint32_t>(c.sample_rate));
+    b.u32(static_cast<std::uint32_t>(c.sample_rate) * block_align);
+    b.u16(block_align);
     b.u16(static_cast<std::uint32_t>(c.bits));
 }
 
@@ -61,22 +61,24 @@ std::vector<char> pcm8(const Clip &c) {
     std::vector<char> out;
     out.reserve(c.samples.size());
     for (double v : c.samples) {
-        const double d = rng.uni() - rng.uni();
+        // The two draws in a written order, not the compiler's operand order.
+        const double first = rng.uniform();
+        const double dither = first - rng.uniform();
         long q = 128;
-        if (v != 0.0) q = std::clamp(std::lround(v * 128.0 + d) + 128, 0L, 255L);
+        if (v != 0.0) q = std::clamp(std::lround(v * 128.0 + dither) + 128, 0L, 255L);
         out.push_back(static_cast<char>(static_cast<unsigned char>(q)));
     }
     return out;
 }
 
 // Canonical 44-byte header and the data chunk.
-std::vector<char> wavPlain(const Clip &c) {
+std::vector<char> wav_plain(const Clip &c) {
     const std::vector<char> data = pcm16(c);
     Bytes b;
     b.tag("RIFF");
     b.u32(static_cast<std::uint32_t>(36 + data.size()));
     b.tag("WAVE");
-    fmtChunk(b, c);
+    fmt_chunk(b, c);
     b.tag("data");
     b.u32(static_cast<std::uint32_t>(data.size()));
     b.out.insert(b.out.end(), data.begin(), data.end());
@@ -85,33 +87,33 @@ std::vector<char> wavPlain(const Clip &c) {
 
 // The ending carries an INFO list naming its maker between "fmt " and
 // "data", and 1,024 bytes of zero padding after the RIFF chunk.
-constexpr char kSoftware[] = "brenk-soundgen, Brenk's music"; // 29 characters + NUL
-static_assert(sizeof(kSoftware) == 30, "ISFT text must stay 30 bytes with its NUL");
-constexpr std::size_t kTrailingBytes = 1024;
+constexpr char SOFTWARE_NAME[] = "brenk-soundgen, Brenk's music"; // 29 characters + NUL
+static_assert(sizeof(SOFTWARE_NAME) == 30, "ISFT text must stay 30 bytes with its NUL");
+constexpr std::size_t TRAILING_BYTES = 1024;
 
-std::vector<char> wavEnding(const Clip &c) {
+std::vector<char> wav_ending(const Clip &c) {
     const std::vector<char> data = pcm8(c);
     Bytes list;
     list.tag("INFO");
     list.tag("ISFT");
-    list.u32(sizeof(kSoftware));
-    list.out.insert(list.out.end(), kSoftware, kSoftware + sizeof(kSoftware));
+    list.u32(sizeof(SOFTWARE_NAME));
+    list.out.insert(list.out.end(), SOFTWARE_NAME, SOFTWARE_NAME + sizeof(SOFTWARE_NAME));
     Bytes b;
     b.tag("RIFF");
     b.u32(static_cast<std::uint32_t>(4 + 24 + 8 + list.out.size() + 8 + data.size()));
     b.tag("WAVE");
-    fmtChunk(b, c);
+    fmt_chunk(b, c);
     b.tag("LIST");
     b.u32(static_cast<std::uint32_t>(list.out.size()));
     b.out.insert(b.out.end(), list.out.begin(), list.out.end());
     b.tag("data");
     b.u32(static_cast<std::uint32_t>(data.size()));
     b.out.insert(b.out.end(), data.begin(), data.end());
-    b.out.insert(b.out.end(), kTrailingBytes, '\0');
+    b.out.insert(b.out.end(), TRAILING_BYTES, '\0');
     return std::move(b.out);
 }
 
-bool writeFile(const std::filesystem::path &path, const std::vector<char> &bytes) {
+bool write_file(const std::filesystem::path &path, const std::vector<char> &bytes) {
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(f);
@@ -137,18 +139,18 @@ int main(int argc, char **argv) {
         bool ending;
     };
     const Job jobs[] = {
-        {"title_music.wav", brenk::snd::makeTitleMusic, false},
-        {"menu_music.wav", brenk::snd::makeMenuMusic, false},
-        {"contact_sound.wav", brenk::snd::makeContactSound, false},
-        {"spike_sound.wav", brenk::snd::makeSpikeSound, false},
-        {"lava_sound.wav", brenk::snd::makeLavaSound, false},
-        {"ending_music.wav", brenk::snd::makeEndingMusic, true},
+        {"title_music.wav", brenk::snd::make_title_music, false},
+        {"menu_music.wav", brenk::snd::make_menu_music, false},
+        {"contact_sound.wav", brenk::snd::make_contact_sound, false},
+        {"spike_sound.wav", brenk::snd::make_spike_sound, false},
+        {"lava_sound.wav", brenk::snd::make_lava_sound, false},
+        {"ending_music.wav", brenk::snd::make_ending_music, true},
     };
     try {
         for (const Job &j : jobs) {
             const Clip c = j.make();
-            const std::vector<char> bytes = j.ending ? wavEnding(c) : wavPlain(c);
-            if (!writeFile(dir / j.name, bytes)) {
+            const std::vector<char> bytes = j.ending ? wav_ending(c) : wav_plain(c);
+            if (!write_file(dir / j.name, bytes)) {
                 std::cerr << "brenk-soundgen: cannot write " << (dir / j.name) << "\n";
                 return 1;
             }

@@ -8,24 +8,24 @@
 namespace brenk::snd {
 
 struct Clip {
-    int sampleRate;
+    int sample_rate;
     int channels;
     int bits;
     std::vector<double> samples; // interleaved, frames * channels
 };
 
-inline constexpr std::size_t kTitleFrames = 455412;   // 9.488 s at 48 kHz
-inline constexpr std::size_t kMenuFrames = 1012027;   // 21.084 s at 48 kHz
-inline constexpr std::size_t kContactFrames = 12954;  // 0.270 s at 48 kHz
-inline constexpr std::size_t kSpikeFrames = 4601;     // 0.104 s at 44.1 kHz
-inline constexpr std::size_t kLavaFrames = 435145;    // 9.066 s at 48 kHz
-inline constexpr std::size_t kEndingFrames = 4831888; // 301.993 s at 16 kHz, stereo
+inline constexpr std::size_t TITLE_FRAMES = 455412;   // 9.488 s at 48 kHz
+inline constexpr std::size_t MENU_FRAMES = 1012027;   // 21.084 s at 48 kHz
+inline constexpr std::size_t CONTACT_FRAMES = 12954;  // 0.270 s at 48 kHz
+inline constexpr std::size_t SPIKE_FRAMES = 4601;     // 0.104 s at 44.1 kHz
+inline constexpr std::size_t LAVA_FRAMES = 435145;    // 9.066 s at 48 kHz
+inline constexpr std::size_t ENDING_FRAMES = 4831888; // 301.993 s at 16 kHz, stereo
 
-Clip makeTitleMusic();
-Clip makeMenuMusic();
-Clip makeEndingMusic();
-Clip makeContactSound();
-Clip makeSpikeSound();
-Clip makeLavaSound();
+Clip make_title_music();
+Clip make_menu_music();
+Clip make_ending_music();
+Clip make_contact_sound();
+Clip make_spike_sound();
+Clip make_lava_sound();
 
 } // namespace brenk::snd

@@ -6,43 +6,43 @@
 
 namespace brenk::snd {
 
-Rng::Rng(std::uint64_t seed) : s_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
+Rng::Rng(std::uint64_t seed) : state_(seed ? seed : 0x9E3779B97F4A7C15ull) {}
 
 std::uint64_t Rng::next() {
-    s_ ^= s_ >> 12;
-    s_ ^= s_ << 25;
-    s_ ^= s_ >> 27;
-    return s_ * 0x2545F4914F6CDD1Dull;
+    state_ ^= state_ >> 12;
+    state_ ^= state_ << 25;
+    state_ ^= state_ >> 27;
+    return state_ * 0x2545F4914F6CDD1Dull;
 }
 
-double Rng::uni() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
+double Rng::uniform() { return static_cast<double>(next() >> 11) * (1.0 / 9007199254740992.0); }
 
-double Rng::bi() { return uni() * 2.0 - 1.0; }
+double Rng::bipolar() { return uniform() * 2.0 - 1.0; }
 
-double midiHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+double midi_to_hz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
-double dbToGain(double db) { return std::pow(10.0, db / 20.0); }
+double db_to_gain(double db) { return std::pow(10.0, db / 20.0); }
 
 namespace {
 
-constexpr int kTableSize = 4096;
+constexpr int TABLE_SIZE = 4096;
 
 double lookup(const std::vector<double> &t, double phase) {
     const double p = phase - std::floor(phase);
-    const double idx = p * kTableSize;
+    const double idx = p * TABLE_SIZE;
     int i = static_cast<int>(idx);
-    if (i >= kTableSize) i = kTableSize - 1;
+    if (i >= TABLE_SIZE) i = TABLE_SIZE - 1;
     const double f = idx - i;
     return t[static_cast<std::size_t>(i)] * (1.0 - f) + t[static_cast<std::size_t>(i) + 1] * f;
 }
 
-std::vector<double> buildTable(const std::vector<double> &amps, int harmonics) {
-    std::vector<double> v(kTableSize + 1, 0.0);
+std::vector<double> build_table(const std::vector<double> &amps, int harmonics) {
+    std::vector<double> v(TABLE_SIZE + 1, 0.0);
     double peak = 0.0;
-    for (int n = 0; n < kTableSize; ++n) {
+    for (int n = 0; n < TABLE_SIZE; ++n) {
         double s = 0.0;
         for (int h = 1; h <= harmonics; ++h) {
-            s += amps[static_cast<std::size_t>(h - 1)] * std::sin(kTwoPi * h * n / static_cast<double>(kTableSize));
+            s += amps[static_cast<std::size_t>(h - 1)] * std::sin(TWO_PI * h * n / static_cast<double>(TABLE_SIZE));
         }
         v[static_cast<std::size_t>(n)] = s;
         peak = std::max(peak, std::fabs(s));
@@ -51,51 +51,52 @@ std::vector<double> buildTable(const std::vector<double> &amps, int harmonics) {
     // that switching tables changes timbre, not loudness.
     const double scale = amps[0] != 0.0 ? 1.0 / std::fabs(amps[0]) : (peak > 0 ? 1.0 / peak : 1.0);
     for (double &s : v) s *= scale;
-    v[kTableSize] = v[0];
+    v[TABLE_SIZE] = v[0];
     return v;
 }
 
 } // namespace
 
-WaveSet::WaveSet(const std::vector<double> &harmonicAmps) {
-    const int maxH = static_cast<int>(harmonicAmps.size());
+WaveSet::WaveSet(const std::vector<double> &harmonic_amps) {
+    const int max_harmonics = static_cast<int>(harmonic_amps.size());
     for (int h : {1, 2, 3, 4, 6, 8, 12, 16, 24, 32}) {
-        if (h > maxH) break;
-        tables_.push_back({h, buildTable(harmonicAmps, h)});
+        if (h > max_harmonics) break;
+        tables_.push_back({h, build_table(harmonic_amps, h)});
     }
-    if (tables_.back().harmonics != maxH) tables_.push_back({maxH, buildTable(harmonicAmps, maxH)});
+    if (tables_.back().harmonics != max_harmonics)
+        tables_.push_back({max_harmonics, build_table(harmonic_amps, max_harmonics)});
 }
 
-const std::vector<double> &WaveSet::forPitch(double hz, int sr) const {
-    const double limit = 0.45 * sr;
+const std::vector<double> &WaveSet::for_pitch(double hz, int sr) const {
+    const double nyquist_margin = 0.45 * sr;
     std::size_t pick = 0;
     for (std::size_t i = 0; i < tables_.size(); ++i) {
-        if (hz * tables_[i].harmonics < limit) pick = i;
+        if (hz * tables_[i].harmonics < nyquist_margin) pick = i;
     }
-    return tables_[pick].v;
+    return tables_[pick].samples;
 }
 
-double WaveSet::at(double phase, double hz, int sr) const { return lookup(forPitch(hz, sr), phase); }
+double WaveSet::at(double phase, double hz, int sr) const { return lookup(for_pitch(hz, sr), phase); }
 
-double readTable(const std::vector<double> &table, double phase) { return lookup(table, phase); }
+double read_table(const std::vector<double> &table, double phase) { return lookup(table, phase); }
 
 double sine(double phase) {
     static const std::vector<double> table = [] {
-        std::vector<double> v(kTableSize + 1);
-        for (int n = 0; n <= kTableSize; ++n) {
-            v[static_cast<std::size_t>(n)] = std::sin(kTwoPi * n / static_cast<double>(kTableSize));
+        std::vector<double> v(TABLE_SIZE + 1);
+        for (int n = 0; n <= TABLE_SIZE; ++n) {
+            v[static_cast<std::size_t>(n)] = std::sin(TWO_PI * n / static_cast<double>(TABLE_SIZE));
         }
         return v;
     }();
     return lookup(table, phase);
 }
 
-const WaveSet &waveSine() {
+const WaveSet &wave_sine() {
     static const WaveSet w({1.0});
     return w;
 }
 
-const WaveSet &waveWarm() {
+const WaveSet &wave_warm() {
     static const WaveSet w = [] {
         std::vector<double> a;
         for (int h = 1; h <= 16; ++h) a.push_back(1.0 / std::pow(static_cast<double>(h), 1.7));
@@ -104,21 +105,21 @@ const WaveSet &waveWarm() {
     return w;
 }
 
-const WaveSet &waveFlute() {
+const WaveSet &wave_flute() {
     static const WaveSet w({1.0, 0.22, 0.10, 0.04, 0.02});
     return w;
 }
 
-const WaveSet &waveBass() {
+const WaveSet &wave_bass() {
     static const WaveSet w({1.0, 0.35, 0.12, 0.05, 0.02});
     return w;
 }
 
-Mix::Mix(int sampleRate, int channelCount, std::size_t frameCount, bool isCyclic)
-    : sr(sampleRate), channels(channelCount), frames(frameCount), cyclic(isCyclic),
-      dry(frameCount * static_cast<std::size_t>(channelCount), 0.0), send(frameCount, 0.0) {}
+Mix::Mix(int rate, int channel_count, std::size_t frame_count, bool is_cyclic)
+    : sample_rate(rate), channels(channel_count), frames(frame_count), cyclic(is_cyclic),
+      dry(frame_count * static_cast<std::size_t>(channel_count), 0.0), send(frame_count, 0.0) {}
 
-void Mix::put(long long frame, double v, double gl, double gr, double sendLevel) {
+void Mix::put(long long frame, double v, double gl, double gr, double send_level) {
     const long long n = static_cast<long long>(frames);
     if (cyclic) {
         frame %= n;
@@ -133,10 +134,10 @@ void Mix::put(long long frame, double v, double gl, double gr, double sendLevel)
         dry[2 * f] += v * gl;
         dry[2 * f + 1] += v * gr;
     }
-    send[f] += v * sendLevel;
+    send[f] += v * send_level;
 }
 
-void panGains(double pan, double &gl, double &gr) {
+void pan_gains(double pan, double &gl, double &gr) {
     const double p = std::clamp(pan, -1.0, 1.0);
     const double a = (p + 1.0) * 0.25 * 3.14159265358979323846;
     gl = std::cos(a) * 1.41421356237309504880;
@@ -148,9 +149,9 @@ namespace {
 // Pushes values far below audibility to exactly zero, so decaying feedback
 // never crawls through slow subnormal numbers.
 inline double flush(double v) {
-    constexpr double kTiny = 1e-15;
-    const double up = v + kTiny;
-    return up - kTiny;
+    constexpr double tiny = 1e-15;
+    const double up = v + tiny;
+    return up - tiny;
 }
 
 struct Comb {
@@ -203,52 +204,52 @@ struct ReverbChannel {
 
 } // namespace
 
-void addReverb(Mix &mix, double wetGain, double roomFeedback, double damping) {
+void add_reverb(Mix &mix, double wet_gain, double room_feedback, double damping) {
     std::vector<ReverbChannel> ch;
-    for (int c = 0; c < mix.channels; ++c) ch.emplace_back(mix.sr, c * 23);
+    for (int c = 0; c < mix.channels; ++c) ch.emplace_back(mix.sample_rate, c * 23);
     const int passes = mix.cyclic ? 2 : 1;
-    const double inGain = 0.05;
+    const double in_gain = 0.05;
     for (int pass = 0; pass < passes; ++pass) {
         const bool write = pass == passes - 1;
         for (std::size_t f = 0; f < mix.frames; ++f) {
-            const double in = mix.send[f] * inGain;
+            const double in = mix.send[f] * in_gain;
             for (int c = 0; c < mix.channels; ++c) {
-                const double w = ch[static_cast<std::size_t>(c)].process(in, roomFeedback, damping);
+                const double w = ch[static_cast<std::size_t>(c)].process(in, room_feedback, damping);
                 if (write)
-                    mix.dry[f * static_cast<std::size_t>(mix.channels) + static_cast<std::size_t>(c)] += w * wetGain;
+                    mix.dry[f * static_cast<std::size_t>(mix.channels) + static_cast<std::size_t>(c)] += w * wet_gain;
             }
         }
     }
 }
 
 void highpass(std::vector<double> &x, int channels, int sr, double hz, bool cyclic) {
-    const double a = std::exp(-kTwoPi * hz / sr);
+    const double a = std::exp(-TWO_PI * hz / sr);
     const std::size_t chs = static_cast<std::size_t>(channels);
     const std::size_t frames = x.size() / chs;
     for (std::size_t c = 0; c < chs; ++c) {
-        double xPrev = 0.0;
+        double previous_in = 0.0;
         double y = 0.0;
         const int passes = cyclic ? 2 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             const bool write = pass == passes - 1;
             for (std::size_t f = 0; f < frames; ++f) {
                 const double in = x[f * chs + c];
-                y = flush(a * (y + in - xPrev));
-                xPrev = in;
+                y = flush(a * (y + in - previous_in));
+                previous_in = in;
                 if (write) x[f * chs + c] = y;
             }
         }
     }
 }
 
-double rmsDb(const std::vector<double> &x) {
+double rms_db(const std::vector<double> &x) {
     double s = 0.0;
     for (double v : x) s += v * v;
     const double rms = std::sqrt(s / static_cast<double>(x.size()));
     return 20.0 * std::log10(std::max(rms, 1e-12));
 }
 
-double peakAbs(const std::vector<double> &x) {
+double peak_abs(const std::vector<double> &x) {
     double p = 0.0;
     for (double v : x) p = std::max(p, std::fabs(v));
     return p;
@@ -256,7 +257,7 @@ double peakAbs(const std::vector<double> &x) {
 
 namespace {
 
-void limit(std::vector<double> &x, int channels, int sr, double ceiling, bool cyclic) {
+void limit_peaks(std::vector<double> &x, int channels, int sr, double ceiling, bool cyclic) {
     const std::size_t chs = static_cast<std::size_t>(channels);
     const std::size_t n = x.size() / chs;
     const std::size_t w = static_cast<std::size_t>(std::max(1L, std::lround(0.008 * sr)));
@@ -305,12 +306,12 @@ void limit(std::vector<double> &x, int channels, int sr, double ceiling, bool cy
 
 } // namespace
 
-void master(std::vector<double> &x, int channels, int sr, double targetRmsDb, double ceilingDb, bool cyclic) {
-    const double ceiling = dbToGain(ceilingDb);
+void master(std::vector<double> &x, int channels, int sr, double target_rms_db, double ceiling_db, bool cyclic) {
+    const double ceiling = db_to_gain(ceiling_db);
     for (int iter = 0; iter < 3; ++iter) {
-        const double g = dbToGain(targetRmsDb - rmsDb(x));
+        const double g = db_to_gain(target_rms_db - rms_db(x));
         for (double &v : x) v *= g;
-        limit(x, channels, sr, ceiling, cyclic);
+        limit_peaks(x, channels, sr, ceiling, cyclic);
     }
 }
 

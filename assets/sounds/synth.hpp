@@ -11,60 +11,60 @@
 
 namespace brenk::snd {
 
-inline constexpr double kTwoPi = 6.283185307179586476925286766559;
+inline constexpr double TWO_PI = 6.283185307179586476925286766559;
 
 // xorshift64* noise source with a fixed seed per use.
 class Rng {
   public:
     explicit Rng(std::uint64_t seed);
     std::uint64_t next();
-    double uni(); // [0, 1)
-    double bi();  // [-1, 1)
+    double uniform(); // [0, 1)
+    double bipolar(); // [-1, 1)
 
   private:
-    std::uint64_t s_;
+    std::uint64_t state_;
 };
 
-double midiHz(double midi);
-double dbToGain(double db);
+double midi_to_hz(double midi);
+double db_to_gain(double db);
 
 // Band-limited single-cycle wavetables. A WaveSet keeps one table per
 // harmonic limit and picks the richest one that stays below Nyquist.
 class WaveSet {
   public:
-    explicit WaveSet(const std::vector<double> &harmonicAmps);
+    explicit WaveSet(const std::vector<double> &harmonic_amps);
     // phase in cycles (any value), hz and sample rate select the table.
     double at(double phase, double hz, int sr) const;
-    // The table for a pitch, to read many samples with readTable().
-    const std::vector<double> &forPitch(double hz, int sr) const;
+    // The table for a pitch, to read many samples with read_table().
+    const std::vector<double> &for_pitch(double hz, int sr) const;
 
   private:
     struct Table {
         int harmonics;
-        std::vector<double> v;
+        std::vector<double> samples;
     };
     std::vector<Table> tables_;
 };
 
-double readTable(const std::vector<double> &table, double phase);
+double read_table(const std::vector<double> &table, double phase);
 
 // Fast sine through a table with linear interpolation; phase in cycles.
 double sine(double phase);
 
-const WaveSet &waveSine();
-const WaveSet &waveWarm();  // soft sawtooth: pads
-const WaveSet &waveFlute(); // few harmonics: flute-like lead
-const WaveSet &waveBass();  // round bass
+const WaveSet &wave_sine();
+const WaveSet &wave_warm();  // soft sawtooth: pads
+const WaveSet &wave_flute(); // few harmonics: flute-like lead
+const WaveSet &wave_bass();  // round bass
 
 // Stereo (or mono) mix bus with a mono reverb send. In a cyclic bus the
 // samples that run past the end wrap to the start, so loops join seamlessly.
 struct Mix {
-    Mix(int sampleRate, int channelCount, std::size_t frameCount, bool isCyclic);
+    Mix(int rate, int channel_count, std::size_t frame_count, bool is_cyclic);
 
     // Adds one sample of a voice at absolute frame position.
-    void put(long long frame, double v, double gl, double gr, double sendLevel);
+    void put(long long frame, double v, double gl, double gr, double send_level);
 
-    int sr;
+    int sample_rate;
     int channels;
     std::size_t frames;
     bool cyclic;
@@ -73,21 +73,21 @@ struct Mix {
 };
 
 // Equal-power pan: pan in [-1, 1] -> left and right gains.
-void panGains(double pan, double &gl, double &gr);
+void pan_gains(double pan, double &gl, double &gr);
 
 // Algorithmic room: parallel damped combs into series allpasses, with
 // different delay lengths per channel for width. Adds the wet signal into
 // mix.dry. A cyclic mix is processed twice so the tail wraps into the start.
-void addReverb(Mix &mix, double wetGain, double roomFeedback, double damping);
+void add_reverb(Mix &mix, double wet_gain, double room_feedback, double damping);
 
 // One-pole high-pass on every channel (removes DC and rumble).
 void highpass(std::vector<double> &x, int channels, int sr, double hz, bool cyclic);
 
 // Scales to the target RMS, then keeps every sample under the ceiling with a
 // smooth look-ahead gain (linked across channels).
-void master(std::vector<double> &x, int channels, int sr, double targetRmsDb, double ceilingDb, bool cyclic);
+void master(std::vector<double> &x, int channels, int sr, double target_rms_db, double ceiling_db, bool cyclic);
 
-double rmsDb(const std::vector<double> &x);
-double peakAbs(const std::vector<double> &x);
+double rms_db(const std::vector<double> &x);
+double peak_abs(const std::vector<double> &x);
 
 } // namespace brenk::snd

@@ -6,8 +6,9 @@
 #include <cmath>
 
 #include "level_sources.hpp"
-#include "levels.hpp"
+#include "check.hpp"
 #include "headless.hpp"
+#include "levels.hpp"
 #include "runner.hpp"
 #include "solve.hpp"
 
@@ -184,49 +185,29 @@ Replay level_replay(int level) {
     return replay;
 }
 
-// Inputs a person could give: whole frames of 1/60 s, the default
-// sensitivity, mouse motion of at most 300 pixels per axis that changes by at
-// most 75 from one frame to the next, and no key inside the run (the final
-// level's confirm comes after its finish). Keys are checked only in the
-// first `run_frames` frames.
-void expect_plausible_input(const Replay &replay, int64_t run_frames) {
-    EXPECT_EQ(replay.sensitivity, 0.32f);
-    Vector2 last{0, 0};
-    int64_t frame = 0;
-    for (const FrameSpan &span : replay.frames) {
-        for (int64_t i = 0; i < span.count; ++i, ++frame) {
-            const FrameInput &in = span.input;
-            EXPECT_EQ(in.dt, 1.0f / 60.0f) << "frame " << frame;
-            EXPECT_TRUE(std::fabs(in.mouse.x) <= 300 && std::fabs(in.mouse.y) <= 300) << "frame " << frame;
-            EXPECT_TRUE(std::fabs(in.mouse.x - last.x) <= 75 && std::fabs(in.mouse.y - last.y) <= 75)
-                << "frame " << frame;
-            if (frame < run_frames) {
-                EXPECT_EQ(in.pressed, 0u) << "frame " << frame;
-            }
-            last = in.mouse;
-        }
-    }
+// The slow hand of a person at 60 frames a second, over the given frames
+// (keys are the caller's: menus take them).
+void expect_slow_hand(const Replay &replay, const std::vector<FrameInput> &frames) {
+    HandFigures hand = hand_figures(frames, frames_per_second(SLOW_HAND_60));
+    for (const std::string &failure : hand_failures(hand, SLOW_HAND_60, replay.sensitivity)) ADD_FAILURE() << failure;
 }
 
-TEST(LevelReplays, PassEveryLevelWellWithinItsPassTime) {
-    for (int i = 0; i < LEVEL_COUNT; ++i) {
-        SCOPED_TRACE("level " + std::to_string(i));
-        Replay replay = level_replay(i);
-        ASSERT_EQ(replay.start.kind, StartKind::level);
-        ASSERT_EQ(replay.start.level, i);
-        PlayResult result = play_replay(replay);
-        ASSERT_EQ(result.runs.size(), 1u);
-        const RunRecord &run = result.runs[0];
-        const LevelEntry &entry = level_table()[i];
-        if (is_final_level(entry)) {
-            EXPECT_EQ(run.outcome, Outcome::finished);
-            EXPECT_EQ(result.progress_code, entry.reward_code); // confirmed: the game is complete
-        } else {
-            EXPECT_EQ(run.outcome, Outcome::passed);
-            EXPECT_LE(run_seconds(run.run_time_ns), 0.8 * entry.pass_time);
-        }
-        expect_plausible_input(replay, run.frames);
-    }
+// The timed levels' proofs are held by level_proofs_test.cpp; the final
+// level's is finished and confirmed, by the same hand.
+TEST(LevelReplays, TheFinalLevelIsFinishedAndConfirmed) {
+    Replay replay = level_replay(FINAL_LEVEL_INDEX);
+    ASSERT_EQ(replay.start.kind, StartKind::level);
+    ASSERT_EQ(replay.start.level, FINAL_LEVEL_INDEX);
+    PlayResult result = play_replay(replay);
+    ASSERT_EQ(result.runs.size(), 1u);
+    const RunRecord &run = result.runs[0];
+    EXPECT_EQ(run.outcome, Outcome::finished);
+    EXPECT_EQ(result.progress_code, level_table()[FINAL_LEVEL_INDEX].reward_code); // the game is complete
+    std::vector<FrameInput> frames = replay_frames(replay);
+    frames.resize(static_cast<size_t>(run.frames)); // the confirm comes after the finish
+    SCOPED_TRACE("level_9.replay");
+    expect_slow_hand(replay, frames);
+    for (const FrameInput &in : frames) EXPECT_EQ(in.pressed, 0u);
 }
 
 // Every hazard lies near the path the body takes, every collider not far
@@ -279,7 +260,8 @@ TEST(LevelReplays, TheWholeGameIsPlayedThrough) {
     EXPECT_EQ(sim.game.save.DO_NOT_CHANGE, level_table()[FINAL_LEVEL_INDEX].reward_code);
     EXPECT_EQ(sim.game.screen, TITLE);
     EXPECT_EQ(headless::window_title(), "Zantu");
-    expect_plausible_input(replay, 0);
+    SCOPED_TRACE("whole_game.replay");
+    expect_slow_hand(replay, replay_frames(replay));
 }
 
 } // namespace

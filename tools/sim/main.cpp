@@ -7,11 +7,17 @@
 //                              frames (default 1): body, velocities, hand, aim
 //   brenk-sim format REPLAY    prints the replay in its plain form (equal
 //                              adjacent lines merged, numbers written shortest)
+//   brenk-sim check LEVEL [REPLAY...]
+//                              the level's figures for its player (check.hpp)
+//                              and each proof's; exit 0 when every rule holds,
+//                              1 when one does not, 2 on unreadable input
 //   brenk-sim solve|map ...    the level tools of solve_command.hpp
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "check.hpp"
 #include "runner.hpp"
 #include "solve_command.hpp"
 
@@ -25,7 +31,7 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
-        "       %s\n",
+        "       brenk-sim check LEVEL [REPLAY...]\n       %s\n",
         level_command_usage());
     return EXIT_UNREADABLE;
 }
@@ -76,6 +82,104 @@ int trace(const std::string &path, long every) {
     return EXIT_HOLDS;
 }
 
+const char *verdict(bool holds) { return holds ? "ok" : "FAILS"; }
+
+void print_idle(const char *label, const std::vector<IdleRun> &runs) {
+    bool all = true;
+    std::string text;
+    for (const IdleRun &run : runs) {
+        all = all && run.survived;
+        char part[64];
+        if (run.survived)
+            std::snprintf(part, sizeof part, "%s lives", idle_name(run).c_str());
+        else
+            std::snprintf(part, sizeof part, "%s dies at %.3f s", idle_name(run).c_str(), run.died_after);
+        text += (text.empty() ? "" : ", ") + std::string(part);
+    }
+    std::printf("  idle %.0f s at %s: %s  %s\n", IDLE_SECONDS, label, text.c_str(), verdict(all));
+}
+
+// The figures of one proof, one line each; false when a rule fails.
+bool print_proof(int level, const std::string &path, const Replay &replay) {
+    ProofFigures p = check_proof(level, replay);
+    const bool holds_all = proof_failures(p).empty();
+    std::printf("%s\n", path.c_str());
+    if (!p.starts_level) std::printf("  start: not level %d  FAILS\n", level);
+    std::printf("  frame time: %s s (%s)  %s\n", format_replay_float(p.limits.frame_time).c_str(),
+                p.limits_known
+                    ? (p.limits.frame_time == SLOW_HAND_60.frame_time ? "slow hand at 60 fps" : "slow hand at 144 fps")
+                    : "no hand limits for it",
+                verdict(p.limits_known && p.hand.one_frame_time));
+    std::printf("  sensitivity: %g  %s\n", p.sensitivity, verdict(p.sensitivity == PROOF_SENSITIVITY));
+    std::printf("  run: %s in %.3f s of %.2f s, share %.1f %% (at most %.0f %%)  %s\n", outcome_name(p.outcome),
+                p.run_seconds, p.pass_time, 100 * p.share, 100 * p.limits.pass_share,
+                verdict(p.outcome == Outcome::passed && p.share <= p.limits.pass_share));
+    const char *axis[2] = {"x", "y"};
+    for (int a = 0; a < 2; ++a)
+        std::printf("  reversals %s: mean %.2f/s, peak %d in one second (at most %d)  %s\n", axis[a],
+                    p.hand.reversals_mean[a], p.hand.reversals_peak[a], p.limits.max_reversals,
+                    verdict(p.hand.reversals_peak[a] <= p.limits.max_reversals));
+    std::printf("  largest motion: %g px a frame (at most %g)  %s\n", p.hand.max_motion, p.limits.max_motion,
+                verdict(p.hand.max_motion <= p.limits.max_motion));
+    std::printf("  largest change: %g px from frame to frame (at most %g)  %s\n", p.hand.max_change,
+                p.limits.max_change, verdict(change_within_limit(p.hand.max_change, p.limits)));
+    if (p.hand.shortest_hold >= 0)
+        std::printf("  shortest hold: %lld frames between decisions (at least %d)  %s\n",
+                    static_cast<long long>(p.hand.shortest_hold), p.limits.hold_frames,
+                    verdict(p.hand.shortest_hold >= p.limits.hold_frames));
+    else
+        std::printf("  shortest hold: fewer than two decisions  ok\n");
+    std::printf("  keys inside the run: %s  %s\n", p.hand.keys ? "yes" : "none", verdict(!p.hand.keys));
+    std::printf("  biggest rise: %.1f units above an earlier low point\n", p.rise);
+    double least = -1;
+    for (const Warning &w : p.warnings) {
+        bool holds = w.first_seen >= 0 && w.seconds >= MIN_WARNING_SECONDS;
+        if (w.first_seen >= 0)
+            std::printf("  warning %s: passed at %.1f units, in view %.3f s before (frames %lld to %lld)  %s\n",
+                        hazard_name(w.hazard).c_str(), w.distance, w.seconds, static_cast<long long>(w.first_seen),
+                        static_cast<long long>(w.closest_frame), verdict(holds));
+        else
+            std::printf("  warning %s: passed at %.1f units, never in view before  FAILS\n",
+                        hazard_name(w.hazard).c_str(), w.distance);
+        double seconds = w.first_seen >= 0 ? w.seconds : 0;
+        least = least < 0 ? seconds : std::min(least, seconds);
+    }
+    if (least >= 0)
+        std::printf("  least warning: %.3f s over %zu hazards within %.0f units (at least %.1f s)  %s\n", least,
+                    p.warnings.size(), WARNING_DISTANCE, MIN_WARNING_SECONDS, verdict(least >= MIN_WARNING_SECONDS));
+    else
+        std::printf("  least warning: no hazard within %.0f units of the route  ok\n", WARNING_DISTANCE);
+    std::printf("  mouse still after %.0f s: %s  %s\n", STILL_HAND_AFTER,
+                p.still_passes ? "passes" : outcome_name(p.still_outcome), verdict(!p.still_passes));
+    return holds_all;
+}
+
+int check(int argc, char **argv) {
+    char *end = nullptr;
+    long level = std::strtol(argv[2], &end, 10);
+    if (*argv[2] == '\0' || *end != '\0' || level < 0 || level >= FINAL_LEVEL_INDEX) {
+        std::fprintf(stderr, "check: the level is a timed row of the level table, 0 to %d, not \"%s\"\n",
+                     FINAL_LEVEL_INDEX - 1, argv[2]);
+        return EXIT_UNREADABLE;
+    }
+    std::vector<Replay> replays(static_cast<size_t>(argc - 3));
+    for (int i = 3; i < argc; ++i)
+        if (!load(argv[i], replays[static_cast<size_t>(i - 3)])) return EXIT_UNREADABLE;
+
+    const int n = static_cast<int>(level);
+    LevelFigures figures = check_level(n);
+    std::printf("level %d (pass time %.2f s)\n", n, level_table()[n].pass_time);
+    std::printf("  nearest hazard to the start: %s at %.1f units (at least %.0f)  %s\n",
+                hazard_name(figures.start_hazard.hazard).c_str(), figures.start_hazard.distance, FAIR_START_DISTANCE,
+                verdict(figures.start_hazard.distance >= FAIR_START_DISTANCE));
+    print_idle("60 fps", figures.idle_60);
+    print_idle("144 fps", figures.idle_144);
+    bool holds = level_failures(figures).empty();
+    for (size_t i = 0; i < replays.size(); ++i) holds = print_proof(n, argv[i + 3], replays[i]) && holds;
+    std::printf("%s\n", holds ? "every rule holds" : "a rule fails");
+    return holds ? EXIT_HOLDS : EXIT_FAILS;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -93,6 +197,7 @@ int main(int argc, char **argv) {
         long every = argc == 4 ? std::strtol(argv[3], nullptr, 10) : 1;
         return trace(argv[2], every < 1 ? 1 : every);
     }
+    if (command == "check") return check(argc, argv);
     if (command == "solve" || command == "map") return level_command(argc, argv);
     if (command == "format" && argc == 3) {
         Replay replay;

@@ -60,7 +60,7 @@ bool parse_button(std::string_view token, Button &button) {
 
 // The header's state while it is read.
 struct HeaderSeen {
-    bool magic = false, start = false, sensitivity = false, expect = false, frames = false;
+    bool magic = false, start = false, sensitivity = false, expect = false, frames = false, aim = false;
 };
 
 struct Reader {
@@ -111,6 +111,17 @@ struct Reader {
         if (t.size() != 2 || !parse_replay_float(t[1], replay.sensitivity))
             return fail("\"sensitivity\" takes one finite number");
         seen.sensitivity = true;
+        return true;
+    }
+
+    bool aim(const std::vector<std::string_view> &t) {
+        if (seen.aim) return fail("a second \"aim\" line");
+        Vector2 &offset = replay.aim_offset;
+        if (t.size() != 3 || !parse_replay_float(t[1], offset.x) || !parse_replay_float(t[2], offset.y) ||
+            std::fabs(offset.x) > MAX_INPUT_MAGNITUDE || std::fabs(offset.y) > MAX_INPUT_MAGNITUDE)
+            return fail("\"aim\" takes two numbers within a million, the aim offset X Y");
+        replay.carry_aim = true;
+        seen.aim = true;
         return true;
     }
 
@@ -182,6 +193,7 @@ struct Reader {
         if (t[0] == "start") return start(t);
         if (t[0] == "sensitivity") return sensitivity(t);
         if (t[0] == "expect") return expect(t);
+        if (t[0] == "aim") return aim(t);
         if (t[0] == "frames") {
             if (t.size() != 1) return fail("\"frames\" stands alone on its line");
             if (!seen.start) return fail("no \"start\" line before \"frames\"");
@@ -301,6 +313,9 @@ std::string write_replay(const Replay &replay) {
     }
     }
     out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
+    if (replay.carry_aim)
+        out +=
+            "aim " + format_replay_float(replay.aim_offset.x) + " " + format_replay_float(replay.aim_offset.y) + "\n";
     const Expectation &e = replay.expect;
     if (!e.check_runs && !e.check_progress) out += "expect any\n";
     if (e.check_runs) {

@@ -69,6 +69,8 @@ struct Expectation {
 struct Replay {
     ReplayStart start;
     float sensitivity = 0.32f;
+    bool carry_aim = false;   // `aim X Y`: the run begins with this aim offset
+    Vector2 aim_offset{0, 0}; // set after the start is made, before the first frame
     Expectation expect;
     std::vector<FrameSpan> frames;
 };

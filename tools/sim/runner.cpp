@@ -84,6 +84,8 @@ bool sim_begin(Simulation &sim, const Replay &replay) {
         start_level(sim.game, replay_level_entry(replay));
         track_runs(sim);
     }
+    // An aim carried in from earlier play; the start above leaves the offset as it was.
+    if (replay.carry_aim) sim.game.player.aim_offset = replay.aim_offset;
     return true;
 }
 

@@ -12,11 +12,12 @@
 
 namespace {
 
-constexpr float FRAME_TIME = 1.0f / 60.0f;
 // Lateral distance from the route costs this much progress per unit.
 constexpr float LATERAL_COST = 0.5f;
-// Target mouse steps a pattern may aim at, per axis.
-constexpr float TARGETS[] = {-300, -150, 0, 150, 300};
+// Where a stroke may head, per axis, as shares of the motion limit.
+constexpr float TARGET_SHARES[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
+// The longest decision the search holds, in frames.
+constexpr int MAX_HOLD_FRAMES = 32;
 
 //----------------------------------------------------------------------------------
 // The route
@@ -75,18 +76,56 @@ Standing stand(const Route &route, int segment, Vector2 pos) {
 // The search
 //----------------------------------------------------------------------------------
 
+// The hand's recent history, enough to keep its reversals within the limit.
+struct Stroke {
+    Vector2 mouse{0, 0};            // the last frame's mouse motion
+    int8_t sign[2] = {0, 0};        // the last non-zero direction per axis
+    int64_t reversals[2][8] = {};   // frames of the latest reversals per axis, newest last
+    int reversal_count[2] = {0, 0}; // how many of them are recorded (at most 8)
+    int64_t frame = 0;              // frames played so far
+};
+
+// Moves the stroke on by one frame of `mouse`; false when an axis would
+// reverse more often than `limits` allow in one second.
+bool advance_stroke(Stroke &stroke, Vector2 mouse, const HandLimits &limits) {
+    const float value[2] = {mouse.x, mouse.y};
+    const int kept = std::clamp(limits.max_reversals, 0, 7);
+    for (int axis = 0; axis < 2; ++axis) {
+        int8_t sign = value[axis] > 0 ? 1 : value[axis] < 0 ? -1 : 0;
+        if (sign == 0) continue;
+        if (stroke.sign[axis] != 0 && sign != stroke.sign[axis]) {
+            int &count = stroke.reversal_count[axis];
+            int64_t *frames = stroke.reversals[axis];
+            // With `kept` reversals already inside the last second, this one is one too many.
+            if (count >= kept && (kept == 0 || stroke.frame - frames[count - kept] < frames_per_second(limits)))
+                return false;
+            if (count == 8) {
+                std::copy(frames + 1, frames + 8, frames);
+                --count;
+            }
+            frames[count++] = stroke.frame;
+        }
+        stroke.sign[axis] = sign;
+    }
+    stroke.mouse = mouse;
+    stroke.frame++;
+    return true;
+}
+
 struct Candidate {
     Player player;
-    Vector2 mouse{0, 0}; // the last frame's mouse motion
+    Stroke stroke;
     int segment = 0;
     float score = 0;
     float progress = 0;
-    int parent = -1;       // index in the previous generation
-    int finish_frame = -1; // frame of the pattern in which the finish was touched
-    Vector2 steps[8];      // the pattern's mouse motion, frame by frame
+    int parent = -1;                // index in the previous generation
+    int finish_frame = -1;          // frame of the decision in which the finish was touched
+    Vector2 steps[MAX_HOLD_FRAMES]; // the decision's mouse motion, frame by frame
 };
 
-float toward(float from, float target) { return std::clamp(target, from - MAX_MOUSE_CHANGE, from + MAX_MOUSE_CHANGE); }
+float toward(float from, float target, const HandLimits &limits) {
+    return std::clamp(target, from - limits.max_change, from + limits.max_change);
+}
 
 // Cells for telling near-identical candidates apart.
 uint64_t cell_of(const Candidate &c) {
@@ -112,43 +151,52 @@ namespace {
 int64_t frame_limit_of(int level, const SolveSettings &settings) {
     if (settings.frame_limit > 0) return settings.frame_limit;
     const LevelEntry &entry = level_table()[level];
-    if (entry.pass_time <= 0) return 3600;
-    return static_cast<int64_t>(std::floor(entry.pass_time * settings.frame_budget_share * 60.0)) - 1;
+    const double fps = frames_per_second(settings.hand);
+    if (entry.pass_time <= 0) return static_cast<int64_t>(60 * fps);
+    return static_cast<int64_t>(std::floor(entry.pass_time * settings.frame_budget_share * fps)) - 1;
 }
 
-// The beam search from the game as it stands at a run's start. Returns the
-// mouse motion of every frame up to the one that touches the finish, or
-// nothing. The game's player is left as it was.
-bool search_run(Game &game, int level, const SolveSettings &settings, std::vector<Vector2> &mouse,
+// The beam search from the game as it stands at a run's start, with the hand
+// as `stroke` left it. Returns the mouse motion of every frame up to the one
+// that touches the finish, or nothing. The game's player is left as it was.
+bool search_run(Game &game, int level, const SolveSettings &settings, const Stroke &stroke, std::vector<Vector2> &mouse,
                 SolveResult &result) {
     const Player start_player = game.player;
+    const HandLimits &hand = settings.hand;
     const Route route = make_route(authored_route(level));
     result.route_length = route.at.back();
     const int64_t frame_limit = frame_limit_of(level, settings);
-    const int pattern = std::clamp(settings.pattern_frames, 1, 8);
+    const int pattern = std::clamp(hand.hold_frames, 1, MAX_HOLD_FRAMES);
 
     std::vector<std::vector<Candidate>> generations;
     Candidate first;
     first.player = start_player;
+    first.stroke = stroke;
     generations.push_back({first});
     bool finished = false;
     for (int64_t frames = 0; frames + pattern <= frame_limit && !finished; frames += pattern) {
         const std::vector<Candidate> &beam = generations.back();
         std::vector<Candidate> next;
-        next.reserve(beam.size() * std::size(TARGETS) * std::size(TARGETS));
+        next.reserve(beam.size() * std::size(TARGET_SHARES) * std::size(TARGET_SHARES));
         for (size_t b = 0; b < beam.size(); ++b) {
-            for (float tx : TARGETS) {
-                for (float ty : TARGETS) {
+            for (float share_x : TARGET_SHARES) {
+                for (float share_y : TARGET_SHARES) {
+                    const float tx = share_x * hand.max_motion, ty = share_y * hand.max_motion;
                     Candidate c = beam[b];
                     c.parent = static_cast<int>(b);
                     c.finish_frame = -1;
                     game.player = c.player;
+                    bool within_limits = true;
                     for (int f = 0; f < pattern; ++f) {
-                        c.mouse = Vector2{toward(c.mouse.x, tx), toward(c.mouse.y, ty)};
-                        c.steps[f] = c.mouse;
+                        Vector2 m{toward(c.stroke.mouse.x, tx, hand), toward(c.stroke.mouse.y, ty, hand)};
+                        if (!advance_stroke(c.stroke, m, hand)) {
+                            within_limits = false;
+                            break;
+                        }
+                        c.steps[f] = m;
                         game.input = Input{};
-                        game.input.mouse_delta = c.mouse;
-                        update_player(game, FRAME_TIME);
+                        game.input.mouse_delta = m;
+                        update_player(game, hand.frame_time);
                         if (game.player.dead) break;
                         if (game.player.finished) {
                             c.finish_frame = f;
@@ -156,7 +204,7 @@ bool search_run(Game &game, int level, const SolveSettings &settings, std::vecto
                         }
                     }
                     c.player = game.player;
-                    if (c.player.dead) continue;
+                    if (!within_limits || c.player.dead) continue;
                     Standing s = stand(route, c.segment, c.player.pos);
                     c.segment = s.segment;
                     c.progress = s.progress;
@@ -209,21 +257,22 @@ bool search_run(Game &game, int level, const SolveSettings &settings, std::vecto
 }
 
 // Tries a few settings in a fixed order, wider beams last.
-bool search_run_widening(Game &game, int level, const SolveSettings &base, std::vector<Vector2> &mouse,
-                         SolveResult &result) {
+bool search_run_widening(Game &game, int level, const SolveSettings &base, const Stroke &stroke,
+                         std::vector<Vector2> &mouse, SolveResult &result) {
     for (int widen : {1, 3}) {
         for (int per_place : {1 << 20, base.per_place}) {
             SolveSettings settings = base;
             settings.beam_width = base.beam_width * widen;
             settings.per_place = per_place;
-            if (search_run(game, level, settings, mouse, result)) return true;
+            if (search_run(game, level, settings, stroke, mouse, result)) return true;
         }
     }
     return false;
 }
 
-void add_frame(Replay &replay, Vector2 mouse, uint32_t pressed = 0) {
+void add_frame(Replay &replay, float frame_time, Vector2 mouse, uint32_t pressed = 0) {
     FrameSpan span;
+    span.input.dt = frame_time;
     span.input.mouse = mouse;
     span.input.pressed = pressed;
     replay.frames.push_back(span);
@@ -240,13 +289,14 @@ SolveResult solve_level(int level, const SolveSettings &settings) {
     Simulation sim;
     if (!sim_begin(sim, replay)) return result;
     std::vector<Vector2> mouse;
-    if (!search_run_widening(sim.game, level, settings, mouse, result)) return result;
+    if (!search_run_widening(sim.game, level, settings, Stroke{}, mouse, result)) return result;
 
-    for (Vector2 m : mouse) add_frame(replay, m);
+    const float frame_time = settings.hand.frame_time;
+    for (Vector2 m : mouse) add_frame(replay, frame_time, m);
     const LevelEntry &entry = level_table()[level];
     const bool final_level = is_final_level(entry);
     // The final level is confirmed: back to the level list with the game completed.
-    if (final_level) add_frame(replay, mouse.back(), 1u << BUTTON_ENTER);
+    if (final_level) add_frame(replay, frame_time, mouse.back(), 1u << BUTTON_ENTER);
     replay.expect.check_runs = true;
     replay.expect.runs.push_back(
         ExpectedRun{final_level ? Outcome::finished : Outcome::passed, static_cast<int64_t>(mouse.size())});
@@ -267,33 +317,56 @@ SolveResult solve_whole_game(const SolveSettings &settings) {
     replay.sensitivity = 0.32f;
     Simulation sim;
     if (!sim_begin(sim, replay)) return result;
-    Vector2 last{0, 0};
+    const HandLimits &hand = settings.hand;
+    Stroke stroke;
+    int64_t last_decision = -hand.hold_frames; // the frame the latest decision began
     auto frame = [&](Vector2 mouse, uint32_t pressed) {
-        add_frame(replay, mouse, pressed);
+        Vector2 change{mouse.x - stroke.mouse.x, mouse.y - stroke.mouse.y};
+        if (change.x != 0 || change.y != 0) last_decision = stroke.frame;
+        advance_stroke(stroke, mouse, hand);
+        add_frame(replay, hand.frame_time, mouse, pressed);
         sim_step(sim, replay.frames.back().input);
-        last = mouse;
     };
-    // The mouse comes to rest again, as fast as a hand may let it.
+    // The hand keeps its stroke until its latest decision has been held long enough.
+    auto hold = [&] {
+        while (stroke.frame - last_decision < hand.hold_frames) frame(stroke.mouse, 0);
+    };
+    // The mouse comes to rest again, as fast as the hand may let it, and stays a while.
     auto settle = [&] {
-        while (last.x != 0 || last.y != 0) frame(Vector2{toward(last.x, 0), toward(last.y, 0)}, 0);
+        hold();
+        if (stroke.mouse.x != 0 || stroke.mouse.y != 0) last_decision = stroke.frame;
+        while (stroke.mouse.x != 0 || stroke.mouse.y != 0) {
+            Vector2 m{toward(stroke.mouse.x, 0, hand), toward(stroke.mouse.y, 0, hand)};
+            add_frame(replay, hand.frame_time, m, 0);
+            advance_stroke(stroke, m, hand);
+            sim_step(sim, replay.frames.back().input);
+        }
+        hold();
     };
-    frame(last, 1u << BUTTON_ENTER); // "Start"
-    frame(last, 1u << BUTTON_DOWN);  // from "BACK" to "LEVEL 0"
-    frame(last, 1u << BUTTON_ENTER);
+    frame(stroke.mouse, 1u << BUTTON_ENTER); // "Start"
+    frame(stroke.mouse, 1u << BUTTON_DOWN);  // from "BACK" to "LEVEL 0"
+    frame(stroke.mouse, 1u << BUTTON_ENTER);
     for (int level = 0; level < LEVEL_COUNT; ++level) {
         std::vector<Vector2> mouse;
-        if (!search_run_widening(sim.game, level, settings, mouse, result)) return result;
-        for (Vector2 m : mouse) frame(m, 0);
+        if (!search_run_widening(sim.game, level, settings, stroke, mouse, result)) return result;
+        const int64_t run_start = stroke.frame;
+        for (Vector2 m : mouse) {
+            add_frame(replay, hand.frame_time, m, 0);
+            advance_stroke(stroke, m, hand);
+            sim_step(sim, replay.frames.back().input);
+        }
+        const int64_t pattern = std::clamp(hand.hold_frames, 1, MAX_HOLD_FRAMES);
+        last_decision = run_start + (static_cast<int64_t>(mouse.size()) - 1) / pattern * pattern;
         const bool final_level = level == FINAL_LEVEL_INDEX;
         replay.expect.runs.push_back(
             ExpectedRun{final_level ? Outcome::finished : Outcome::passed, static_cast<int64_t>(mouse.size())});
         result.frames += static_cast<int64_t>(mouse.size());
-        frame(last, 1u << BUTTON_ENTER); // the confirm: back to the level list
+        frame(stroke.mouse, 1u << BUTTON_ENTER); // the confirm: back to the level list
         settle();
-        frame(last, 1u << BUTTON_DOWN); // the next row (after "THE END", "BACK")
-        frame(last, 1u << BUTTON_ENTER);
+        frame(stroke.mouse, 1u << BUTTON_DOWN); // the next row (after "THE END", "BACK")
+        frame(stroke.mouse, 1u << BUTTON_ENTER);
     }
-    frame(last, 0); // the title, drawn once: it now reads "Zantu"
+    frame(stroke.mouse, 0); // the title, drawn once: it now reads "Zantu"
     replay.expect.check_runs = true;
     replay.expect.check_progress = true;
     replay.expect.progress_code = level_table()[FINAL_LEVEL_INDEX].reward_code;

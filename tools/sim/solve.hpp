@@ -1,30 +1,30 @@
 // solve.hpp: finds an input sequence that carries the body through a level
 // along its authored route, and writes it as a replay.
 //
-// The search is a beam search over short mouse patterns, run on the real
-// gameplay step: every candidate is a few frames in which the mouse motion
-// moves toward a target, by at most 75 pixels per axis from one frame to the
-// next and never beyond 300 pixels per axis in a frame, at the default
-// sensitivity. Candidates are ranked by how far along the route they have
-// come, counting their speed along it; dead ones are dropped. The search is
-// deterministic: the same level and settings give the same replay.
+// The search is a beam search over strokes of a person's hand (hand.hpp), run
+// on the real gameplay step: every candidate holds one decision for the
+// limits' hold frames, in which the mouse motion moves toward a target per
+// axis, by at most the change limit from one frame to the next and never
+// beyond the motion limit, at the default sensitivity. A candidate that would
+// reverse an axis more often than the limit allows in any one second is
+// dropped, as are dead ones. Candidates are ranked by how far along the route
+// they have come, counting their speed along it. The search is deterministic:
+// the same level and settings give the same replay.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "hand.hpp"
 #include "replay.hpp"
 
-// The limits of plausible hand motion, in raw mouse pixels per frame.
-constexpr float MAX_MOUSE_STEP = 300.0f;
-constexpr float MAX_MOUSE_CHANGE = 75.0f;
-
 struct SolveSettings {
-    int beam_width = 150;            // candidates kept after each pattern
-    int pattern_frames = 4;          // frames per pattern
+    HandLimits hand = SLOW_HAND_60;  // the input the search may use, and its frame time
+    int beam_width = 150;            // candidates kept after each decision
     int per_place = 6;               // candidates kept per 32 x 32 cell of body positions, when capped
     float lookahead_seconds = 0.25f; // speed along the route counts for this much travel
-    double frame_budget_share = 0.8; // a run may last this share of the pass time (levels with one)
+    double frame_budget_share = 0.8; // a run may last this share of the pass time (levels with one):
+                                     // aim below the hand's limit, for a margin
     int64_t frame_limit = 0;         // 0: from the pass time (or one minute for the final level)
     bool verbose = false;            // the best candidate of each generation on the error stream
 };

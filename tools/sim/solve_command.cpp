@@ -23,10 +23,9 @@ bool read_level(const char *text, int &level) {
 }
 
 // `level` -1: the whole game.
-int solve(int level, const char *out, int beam) {
+int solve(int level, const char *out, const SolveSettings &given) {
     const bool whole_game = level < 0;
-    SolveSettings settings;
-    if (beam > 0) settings.beam_width = beam;
+    SolveSettings settings = given;
     settings.verbose = std::getenv("BRENK_SOLVE_VERBOSE") != nullptr;
     const std::string name = whole_game ? std::string("the whole game") : "level " + std::to_string(level);
     auto began = std::chrono::steady_clock::now();
@@ -42,13 +41,18 @@ int solve(int level, const char *out, int beam) {
     std::vector<std::string> failures = expectation_failures(result.replay, played);
     for (const std::string &failure : failures) std::printf("%s: replay check: %s\n", name.c_str(), failure.c_str());
     std::ofstream file(out, std::ios::binary);
+    const HandLimits &hand = settings.hand;
+    char limits[200];
+    std::snprintf(limits, sizeof limits,
+                  "# Hand: %d fps, decisions held %d frames, motion %g px, change %g px, %d reversals a second.\n",
+                  frames_per_second(hand), hand.hold_frames, hand.max_motion, hand.max_change, hand.max_reversals);
     if (whole_game) {
         file << "# The whole game from the title with a fresh save, every level passed and\n"
                 "# confirmed, back to the title: found by brenk-sim solve game.\n";
     } else {
         file << "# Level " << level << ": found by brenk-sim solve " << level << ".\n";
     }
-    file << write_replay(result.replay);
+    file << limits << write_replay(result.replay);
     if (!file) {
         std::printf("cannot write %s\n", out);
         return 2;
@@ -59,10 +63,56 @@ int solve(int level, const char *out, int beam) {
     return failures.empty() ? 0 : 1;
 }
 
+bool read_number(const char *text, double low, double high, double &value) {
+    char *end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+// The options of `solve` after LEVEL and OUT; false on anything it does not know.
+bool read_solve_options(int argc, char **argv, SolveSettings &settings) {
+    for (int i = 0; i < argc; i += 2) {
+        std::string option = argv[i];
+        double value = 0;
+        if (i + 1 >= argc) return false;
+        if (option == "--fps") {
+            if (!read_number(argv[i + 1], 60, 144, value) || (value != 60 && value != 144)) return false;
+            // The frame rate picks the slow hand for that rate; later options adjust it.
+            settings.hand = value == 60 ? SLOW_HAND_60 : SLOW_HAND_144;
+        } else if (option == "--hold") {
+            if (!read_number(argv[i + 1], 1, 32, value)) return false;
+            settings.hand.hold_frames = static_cast<int>(value);
+        } else if (option == "--motion") {
+            if (!read_number(argv[i + 1], 1, 1000, value)) return false;
+            settings.hand.max_motion = static_cast<float>(value);
+        } else if (option == "--change") {
+            if (!read_number(argv[i + 1], 0.1, 1000, value)) return false;
+            settings.hand.max_change = static_cast<float>(value);
+        } else if (option == "--reversals") {
+            if (!read_number(argv[i + 1], 0, 7, value)) return false;
+            settings.hand.max_reversals = static_cast<int>(value);
+        } else if (option == "--frame-time") {
+            if (!read_number(argv[i + 1], 1.0 / 1000, 0.1, value)) return false;
+            settings.hand.frame_time = static_cast<float>(value);
+        } else if (option == "--share") {
+            if (!read_number(argv[i + 1], 0.05, 1, value)) return false;
+            settings.frame_budget_share = value;
+        } else if (option == "--beam") {
+            if (!read_number(argv[i + 1], 1, 100000, value)) return false;
+            settings.beam_width = static_cast<int>(value);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 const char *level_command_usage() {
-    return "brenk-sim solve LEVEL|game OUT [BEAM]\n       brenk-sim map LEVEL [REPLAY] OUT";
+    return "brenk-sim solve LEVEL|game OUT [--fps 60|144] [--hold FRAMES] [--motion PX] [--change PX]\n"
+           "                 [--reversals N] [--frame-time S] [--share X] [--beam N]\n"
+           "       brenk-sim map LEVEL [REPLAY] OUT";
 }
 
 int level_command(int argc, char **argv) {
@@ -74,7 +124,12 @@ int level_command(int argc, char **argv) {
         std::fprintf(stderr, "usage: %s\n", level_command_usage());
         return 2;
     }
-    if (command == "solve" && argc <= 5) return solve(level, argv[3], argc == 5 ? std::atoi(argv[4]) : 0);
+    if (command == "solve") {
+        SolveSettings settings;
+        if (read_solve_options(argc - 4, argv + 4, settings)) return solve(level, argv[3], settings);
+        std::fprintf(stderr, "usage: %s\n", level_command_usage());
+        return 2;
+    }
     if (command == "map" && argc <= 5) {
         Replay replay;
         bool with_replay = argc == 5;
