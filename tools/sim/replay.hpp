@@ -2,6 +2,7 @@
 // every frame's input as run-length lines. docs/replays.md describes the text.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,9 +44,12 @@ struct FrameInput {
     uint32_t pressed = 0; // bit (1 << Button)
 };
 
+// The same input bit for bit: -0 and 0 are different inputs.
 inline bool operator==(const FrameInput &a, const FrameInput &b) {
-    return a.dt == b.dt && a.mouse.x == b.mouse.x && a.mouse.y == b.mouse.y && a.wheel == b.wheel &&
-           a.pressed == b.pressed;
+    return std::bit_cast<uint32_t>(a.dt) == std::bit_cast<uint32_t>(b.dt) &&
+           std::bit_cast<uint32_t>(a.mouse.x) == std::bit_cast<uint32_t>(b.mouse.x) &&
+           std::bit_cast<uint32_t>(a.mouse.y) == std::bit_cast<uint32_t>(b.mouse.y) &&
+           std::bit_cast<uint32_t>(a.wheel) == std::bit_cast<uint32_t>(b.wheel) && a.pressed == b.pressed;
 }
 
 // `count` equal frames in a row.
