@@ -64,6 +64,7 @@ void set_window_failure(const std::string &reason); // no window opens, for this
 void set_save_dir(const std::string &dir);          // where "brenk_save" lives
 void set_recording(bool on);
 void advance_clock_ns(int64_t ns);
+void set_clock_ns(int64_t ns); // the clock reads this until the next frame
 
 const std::vector<DrawCall> &draw_calls();
 void clear_draw_calls();

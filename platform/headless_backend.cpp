@@ -100,6 +100,7 @@ void set_window_failure(const std::string &reason) { state.window_failure = reas
 void set_save_dir(const std::string &dir) { state.save_dir = dir; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
+void set_clock_ns(int64_t ns) { state.clock_ns = ns; }
 const std::vector<DrawCall> &draw_calls() { return state.calls; }
 void clear_draw_calls() { state.calls.clear(); }
 const std::vector<std::string> &printed_lines() { return state.lines; }

@@ -1,9 +1,14 @@
 // raylib_backend.cpp: the real window, input, clock, audio and files.
-// One call of raylib for each call of the game, nothing more.
+// One call of raylib for each call of the game, nothing more; and the frame
+// sources of frame_source.hpp, for recording and playing replays.
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <map>
+#include <thread>
 #include <vector>
 
+#include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 #include "raylib.h"
@@ -32,13 +37,85 @@ const int button_keys[BUTTON_COUNT] = {
     -MOUSE_BUTTON_RIGHT - 1,
     -MOUSE_BUTTON_MIDDLE - 1,
 };
+
+enum class Source { devices, recording, script };
+Source source = Source::devices;
+frame_source::FrameReading frame; // the frame under way, recorded or scripted
+int64_t clock_origin_ns = 0;      // recording: the clock counts from here
+
+// Script pace: frame k is shown at pace_origin_ns plus the frame times before it.
+int64_t pace_origin_ns = -1;
+int64_t pace_elapsed_ns = 0;
+// A script behind its pace by more than this starts its pace again, rather
+// than rush the frames after a slow one.
+constexpr int64_t MAX_PACE_LAG_NS = 50'000'000;
+
+// Script: the save file, in memory only.
+std::map<std::string, std::string> memory_files;
+
+Input device_input() {
+    Input input;
+    for (int b = 0; b < BUTTON_COUNT; ++b) {
+        int code = button_keys[b];
+        bool down = code >= 0 ? IsKeyPressed(code) : IsMouseButtonPressed(-code - 1);
+        if (down) press(input, static_cast<Button>(b));
+    }
+    input.mouse_delta = GetMouseDelta();
+    input.wheel = GetMouseWheelMove();
+    return input;
+}
 } // namespace
+
+//----------------------------------------------------------------------------------
+// Frame sources
+//----------------------------------------------------------------------------------
+
+namespace frame_source {
+
+void start_recording() {
+    source = Source::recording;
+    clock_origin_ns = device_clock_ns();
+}
+
+FrameReading last_frame() { return frame; }
+
+void start_script() {
+    source = Source::script;
+    frame = FrameReading{};
+}
+
+void play_frame(const FrameReading &next) {
+    const int64_t dt_ns = static_cast<int64_t>(static_cast<double>(next.dt) * 1e9 + 0.5);
+    const int64_t clock_ns = next.clock_read ? next.clock_ns : frame.clock_ns + dt_ns;
+    frame = next;
+    frame.clock_ns = clock_ns;
+
+    const int64_t now = device_clock_ns();
+    if (pace_origin_ns < 0) pace_origin_ns = now;
+    const int64_t due = pace_origin_ns + pace_elapsed_ns;
+    if (now > due + MAX_PACE_LAG_NS)
+        pace_origin_ns += now - due;
+    else if (now < due)
+        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    pace_elapsed_ns += dt_ns;
+}
+
+void start_devices() { source = Source::devices; }
+
+bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
+
+} // namespace frame_source
+
+//----------------------------------------------------------------------------------
+// The platform calls
+//----------------------------------------------------------------------------------
 
 // Only raylib's warnings and errors: standard output carries the game's lines.
 // Set before the first raylib call, which may already log.
 [[maybe_unused]] const bool quiet_raylib = (SetTraceLogLevel(LOG_WARNING), true);
 
-void plat_set_target_fps(int fps) { SetTargetFPS(fps); }
+// A script keeps its own pace.
+void plat_set_target_fps(int fps) { SetTargetFPS(source == Source::script ? 0 : fps); }
 bool plat_open_window(int width, int height, const char *title, std::string &reason) {
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
@@ -61,28 +138,45 @@ void plat_set_window_icon_png(const unsigned char *png, int length) {
     SetWindowIcon(icon);
 }
 void plat_toggle_borderless_windowed() { ToggleBorderlessWindowed(); }
-void plat_disable_cursor() { DisableCursor(); }
-void plat_enable_cursor() { EnableCursor(); }
+// A script's cursor is the game's, not the viewer's.
+void plat_disable_cursor() {
+    if (source != Source::script) DisableCursor();
+}
+void plat_enable_cursor() {
+    if (source != Source::script) EnableCursor();
+}
 int plat_screen_width() { return GetScreenWidth(); }
 int plat_screen_height() { return GetScreenHeight(); }
-float plat_frame_time() { return GetFrameTime(); }
+float plat_frame_time() {
+    if (source == Source::script) return frame.dt;
+    const float dt = GetFrameTime();
+    if (source == Source::recording) frame.dt = dt;
+    return dt;
+}
 
-int64_t plat_now_ns() {
+#ifndef _WIN32 // Windows: QueryPerformanceCounter, in windows_clock.cpp
+int64_t device_clock_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<int64_t>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
+#endif
+
+int64_t plat_now_ns() {
+    if (source == Source::devices) return device_clock_ns();
+    if (source == Source::recording && !frame.clock_read) {
+        frame.clock_read = true;
+        frame.clock_ns = device_clock_ns() - clock_origin_ns;
+    }
+    return frame.clock_ns;
+}
 
 Input plat_read_input() {
-    Input input;
-    for (int b = 0; b < BUTTON_COUNT; ++b) {
-        int code = button_keys[b];
-        bool down = code >= 0 ? IsKeyPressed(code) : IsMouseButtonPressed(-code - 1);
-        if (down) press(input, static_cast<Button>(b));
-    }
-    input.mouse_delta = GetMouseDelta();
-    input.wheel = GetMouseWheelMove();
-    return input;
+    if (source == Source::script) return frame.input;
+    if (source == Source::devices) return device_input();
+    frame = frame_source::FrameReading{};
+    frame.input = device_input();
+    return frame.input;
 }
 
 void plat_begin_drawing() { BeginDrawing(); }
@@ -134,9 +228,17 @@ void plat_stop_sound(SoundHandle sound) { StopSound(sounds[sound.id]); }
 bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sound.id]); }
 void plat_set_master_volume(float volume) { SetMasterVolume(volume); }
 
-ReadResult plat_read_file(const char *name, std::string &text) { return read_file_at(name, text); }
+ReadResult plat_read_file(const char *name, std::string &text) {
+    if (source != Source::script) return read_file_at(name, text);
+    auto it = memory_files.find(name);
+    if (it == memory_files.end()) return ReadResult::cannot_open;
+    text = it->second;
+    return ReadResult::ok;
+}
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
-    return write_file_at(name, bytes, size, reason);
+    if (source != Source::script) return write_file_at(name, bytes, size, reason);
+    memory_files[name] = std::string(bytes, size);
+    return true;
 }
 
 void plat_print_line(const char *line) {

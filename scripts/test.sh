@@ -2,7 +2,9 @@
 # test.sh: sets up, builds and runs every test: unit tests, replays and the
 # end-to-end tests of the real game under Xvfb; then the unit tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed
-# run of each reader's fuzz target (scripts/fuzz.sh runs them longer).
+# run of each reader's fuzz target (scripts/fuzz.sh runs them longer); then
+# the Debian package (installed, started and removed, where the test runs as
+# root) and the Windows build under Wine (where Wine can be installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -21,3 +23,12 @@ echo "== all tests"
 
 echo "== fuzzing: a short fixed run of each reader"
 (cd "$root/build-fuzz" && rm -rf fuzz_work && ctest -L fuzz -j "$jobs" --output-on-failure)
+
+echo "== Debian package"
+"$root/scripts/package_deb.sh" "$root/build-test"
+status=0
+"$root/tests/package/package_test.sh" "$root"/build-test/brenk_*_amd64.deb "$root/build-test/close_window" || status=$?
+[ "$status" = 0 ] || [ "$status" = 77 ] || exit "$status"
+
+echo "== Windows build under Wine"
+"$root/scripts/test_windows.sh" "$root/build-test/brenk-sim"

@@ -71,10 +71,13 @@ e2e_setup() {
     pactl set-default-sink brenk_sink >/dev/null
 }
 
-# Starts the game in a fresh directory (or the given one) and waits for its window.
+# Starts the game in a fresh directory (or the given one; "" for a fresh one),
+# with the options that follow, and waits for its window.
 start_game() {
-    GAME_DIR=${1:-$(mktemp -d "$E2E_TMP/game.XXXXXX")}
-    (cd "$GAME_DIR" && exec "$BRENK" >"$GAME_DIR/stdout" 2>"$GAME_DIR/stderr") &
+    local dir=${1:-}
+    [ $# -gt 0 ] && shift
+    GAME_DIR=${dir:-$(mktemp -d "$E2E_TMP/game.XXXXXX")}
+    (cd "$GAME_DIR" && exec "$BRENK" "$@" >"$GAME_DIR/stdout" 2>"$GAME_DIR/stderr") &
     GAME_PID=$!
     E2E_PIDS+=($GAME_PID)
     wait_until 30 find_window || fail "the game window did not appear"
@@ -142,8 +145,9 @@ close_game() {
     wait_for_exit
 }
 
+# Waits for the game to end (at most $1 seconds, default 20) and returns its status.
 wait_for_exit() {
-    local deadline=$((SECONDS + 20))
+    local deadline=$((SECONDS + ${1:-20}))
     while kill -0 "$GAME_PID" 2>/dev/null; do
         [ $SECONDS -ge $deadline ] && fail "the game did not exit"
         sleep 0.05

@@ -162,3 +162,160 @@ scenario_volume() {
     close_game || status=$?
     [ "$status" = 0 ] || fail "exit status $status"
 }
+
+# The pinned replays, and brenk-sim beside the game.
+REPLAYS=$(cd "$here/../replays" && pwd)
+BRENK_SIM=${BRENK_SIM:-$(dirname "$BRENK")/brenk-sim}
+
+# A short session recorded with its trace: the level list, LEVEL 0, mouse
+# motion, a restart, Escape, close. brenk-sim's trace of the recording must
+# equal the game's own, line for line: the simulator plays the game's game.
+scenario_record() {
+    local KEY_HOLD=0.5 # every key of the session must count
+    start_game "" --record session.replay --trace session.trace
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
+    key Return
+    sleep 0.2
+    key Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 did not start"
+    local i
+    for i in 1 2 3 4 5 6; do
+        xdotool mousemove_relative -- -30 40
+        sleep 0.1
+    done
+    key r
+    for i in 1 2 3 4; do
+        xdotool mousemove_relative -- 50 -20
+        sleep 0.1
+    done
+    key Escape
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" 5 || fail "Escape did not return to the level list"
+    local status=0
+    close_game || status=$?
+    [ "$status" = 0 ] || fail "exit status $status"
+
+    local rec="$GAME_DIR/session.replay"
+    head -n 3 "$rec" | grep -qx 'save 0.32 60 358 0.06' || fail "the recording's save line: $(head -n 3 "$rec")"
+    awk 'frames && ($3 != 0 || $4 != 0) { moved = 1 } /^frames$/ { frames = 1 } END { exit !moved }' "$rec" ||
+        fail "the recording holds no mouse motion"
+    grep -q ' clock=' "$rec" || fail "the recording holds no clock reading"
+    grep -qx 'run 2: level 0, unfinished, .*' "$GAME_DIR/session.trace" ||
+        fail "the game's trace does not end with the restart's and Escape's runs: $(tail -n 3 "$GAME_DIR/session.trace")"
+    "$BRENK_SIM" trace "$rec" >"$GAME_DIR/sim.trace" || fail "brenk-sim trace of the recording failed"
+    diff "$GAME_DIR/session.trace" "$GAME_DIR/sim.trace" >"$GAME_DIR/trace.diff" ||
+        fail "brenk-sim's trace differs from the game's: $(head -n 20 "$GAME_DIR/trace.diff")"
+    "$BRENK_SIM" play "$rec" >/dev/null || fail "brenk-sim play of the recording failed"
+    echo "recorded $(grep -c . "$GAME_DIR/session.trace") trace lines, $(wc -c <"$rec") bytes of replay"
+}
+
+# The proof of LEVEL 0 played in the window: the same report as brenk-sim
+# play, status 0, and the save file beside it neither read nor written.
+scenario_replay() {
+    local dir="$E2E_TMP/replay" proof="$REPLAYS/level_0.replay"
+    mkdir -p "$dir"
+    printf '{"volume": 0.5}' >"$dir/brenk_save"
+    local status=0
+    (cd "$dir" && timeout 150 "$BRENK" --replay "$proof" >"$dir/stdout" 2>"$dir/stderr") || status=$?
+    [ "$status" = 0 ] || fail "--replay of the level 0 proof: status $status; $(cat "$dir/stdout" "$dir/stderr")"
+    "$BRENK_SIM" play "$proof" >"$dir/sim" || fail "brenk-sim play of the level 0 proof failed"
+    sed -n "\\|^$proof\$|,\$p" "$dir/stdout" >"$dir/report"
+    diff "$dir/sim" "$dir/report" || fail "the game's report differs from brenk-sim's"
+    grep -qx 'No save found' "$dir/stdout" || fail "the replay read the save file"
+    [ "$(cat "$dir/brenk_save")" = '{"volume": 0.5}' ] || fail "the replay changed the save file"
+    [ ! -e "$dir/brenk_save.tmp" ] || fail "the replay wrote beside the save file"
+    cat "$dir/report"
+}
+
+# Runs the game with options, without a window; sets RAN_STATUS.
+run_game() {
+    RAN_STATUS=0
+    (cd "$GAME_DIR" && timeout 60 "$BRENK" "$@" >"$GAME_DIR/stdout" 2>"$GAME_DIR/stderr") || RAN_STATUS=$?
+}
+
+# Bad input: a clear message and status 2, no window, the save left alone;
+# and Escape ends a replay early (its expectation then fails: status 1).
+scenario_replay_errors() {
+    GAME_DIR="$E2E_TMP/errors"
+    mkdir -p "$GAME_DIR"
+    local save='{"DO_NOT_CHANGE": 78}'
+    printf '%s' "$save" >"$GAME_DIR/brenk_save"
+    printf 'brenk-replay 1\nstart level 0\nsensitivity fast\n' >"$GAME_DIR/bad.replay"
+
+    local file want
+    while IFS='|' read -r file want; do
+        run_game --replay "$file"
+        [ "$RAN_STATUS" = 2 ] || fail "--replay $file: status $RAN_STATUS"
+        local sim_status=0
+        (cd "$GAME_DIR" && "$BRENK_SIM" play "$file" 2>"$GAME_DIR/sim.stderr" >/dev/null) || sim_status=$?
+        [ "$sim_status" = 2 ] || fail "brenk-sim play $file: status $sim_status"
+        diff "$GAME_DIR/sim.stderr" "$GAME_DIR/stderr" || fail "--replay $file: not brenk-sim's message"
+        [ ! -s "$GAME_DIR/stdout" ] || fail "--replay $file started the game: $(cat "$GAME_DIR/stdout")"
+        grep -qxF "$want" "$GAME_DIR/stderr" || fail "--replay $file: $(cat "$GAME_DIR/stderr")"
+    done <<'CASES'
+bad.replay|bad.replay:3: "sensitivity" takes one finite number
+missing.replay|missing.replay: cannot read the replay file
+CASES
+
+    local args
+    while IFS='|' read -r args want; do
+        # shellcheck disable=SC2086
+        run_game $args
+        [ "$RAN_STATUS" = 2 ] || fail "brenk $args: status $RAN_STATUS"
+        grep -qF "$want" "$GAME_DIR/stderr" || fail "brenk $args: $(cat "$GAME_DIR/stderr")"
+        [ ! -s "$GAME_DIR/stdout" ] || fail "brenk $args started the game"
+    done <<'CASES'
+--record none/session.replay|brenk: cannot write the recording "none/session.replay": No such file or directory
+--record session.replay --trace none/session.trace|brenk: cannot write the trace "none/session.trace"
+--fly|usage: brenk [--replay FILE | --record FILE [--trace FILE]]
+--replay|usage: brenk
+--trace session.trace|usage: brenk
+CASES
+    [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the save file was changed"
+    [ ! -e "$GAME_DIR/brenk_save.tmp" ] || fail "a save was written beside the save file"
+
+    start_game "$GAME_DIR" --replay "$REPLAYS/level_0.replay"
+    # Escape held until the game ends: a press and release within one slow frame would go unseen.
+    xdotool keydown Escape
+    local status=0
+    wait_for_exit 120 || status=$?
+    xdotool keyup Escape
+    [ "$status" = 1 ] || fail "a replay ended by Escape: status $status"
+    grep -q '^the viewer stopped the replay after [0-9]* of [0-9]* frames$' "$GAME_DIR/stderr" ||
+        fail "no word of the stop: $(cat "$GAME_DIR/stderr")"
+    grep -q '^  FAILS: ' "$GAME_DIR/stdout" ||
+        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
+    [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+}
+
+# For the README (run by scripts/make_screenshots.sh, not by the tests): a level
+# proof played by the real game, shot as it plays, as an animated GIF in
+# $BRENK_SCREENSHOTS. The shots come as fast as the machine takes them; the
+# animation lasts as long as the proof plays in the game.
+scenario_animation() {
+    [ -n "${BRENK_SCREENSHOTS:-}" ] || fail "BRENK_SCREENSHOTS names no directory"
+    local proof="$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay" shots="$E2E_TMP/shots"
+    mkdir -p "$shots" "$BRENK_SCREENSHOTS"
+    start_game "" --replay "$proof"
+    wait_for_pixel 5 5 "$LEVEL_RED" 60 || fail "the level is not showing"
+    local n=0 shot
+    while kill -0 "$GAME_PID" 2>/dev/null; do
+        shot="$shots/$(printf '%04d' $n).png"
+        timeout 10 import -window "$GAME_WINDOW" "$shot" 2>/dev/null || break
+        # Only whole pictures of the level: not the window as it closes.
+        if [ "$(pixel "$shot" 5 5)" = "$LEVEL_RED" ]; then n=$((n + 1)); else rm -f "$shot"; fi
+    done
+    local status=0
+    wait_for_exit 120 || status=$?
+    [ "$status" = 0 ] || fail "the proof did not hold in the window: $(cat "$GAME_DIR/stdout")"
+    [ "$n" -ge 10 ] || fail "only $n pictures"
+    local frames delay
+    frames=$(sed -n 's/^  \([0-9]*\) frames, progress code .*/\1/p' "$GAME_DIR/stdout")
+    delay=$((frames * 100 / 60 / n)) # centiseconds a picture, so the whole lasts the proof's time
+    [ "$delay" -ge 2 ] || delay=2
+    # The last picture (the verdict) stays a while before the loop starts again.
+    local last="$shots/$(printf '%04d' $((n - 1))).png"
+    mv "$last" "$E2E_TMP/last.png"
+    convert -delay "$delay" -loop 0 "$shots"/*.png -delay 200 "$E2E_TMP/last.png" -resize 480x270 -colors 64 \
+        -layers Optimize "$BRENK_SCREENSHOTS/proof.gif"
+    echo "proof.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/proof.gif") bytes"
+}

@@ -134,7 +134,9 @@ TEST(LoadSave, AFileTooLargeToHoldIsNoSave) {
     headless::reset();
     headless::set_save_dir(h.dir.path.string());
     write_text(h.save_file(), "{}");
-    std::filesystem::resize_file(h.save_file(), uintmax_t{1} << 42); // sparse: 4 TiB of nothing
+    std::error_code error;
+    std::filesystem::resize_file(h.save_file(), uintmax_t{1} << 42, error); // sparse: 4 TiB of nothing
+    if (error) GTEST_SKIP() << "this system makes no file of 4 TiB: " << error.message();
     Savefile save;
     load_save(&save);
     ASSERT_EQ(headless::printed_lines().size(), 1u);
@@ -159,16 +161,29 @@ TEST(SaveSave, WritesTheExactTextAndSaysSo) {
 }
 
 TEST(SaveSave, DoesNotWriteThroughALinkPlantedAsTheTemporaryFile) {
-    HeadlessGame h;
-    headless::reset();
-    headless::set_save_dir(h.dir.path.string());
-    const std::string victim = h.dir.file("victim");
-    write_text(victim, "keep me");
-    std::filesystem::create_symlink(victim, h.save_file() + ".tmp");
-    Savefile save;
-    save_save(&save);
-    EXPECT_EQ(read_text(victim), "keep me");
-    EXPECT_EQ(read_text(h.save_file()), default_text);
+    using MakeLink = void (*)(const std::filesystem::path &, const std::filesystem::path &, std::error_code &);
+    const struct {
+        const char *kind;
+        MakeLink make;
+    } links[] = {
+        {"symbolic link", [](auto &to, auto &at, auto &error) { std::filesystem::create_symlink(to, at, error); }},
+        {"hard link", [](auto &to, auto &at, auto &error) { std::filesystem::create_hard_link(to, at, error); }},
+    };
+    for (const auto &link : links) {
+        SCOPED_TRACE(link.kind);
+        HeadlessGame h;
+        headless::reset();
+        headless::set_save_dir(h.dir.path.string());
+        const std::string victim = h.dir.file("victim");
+        write_text(victim, "keep me");
+        std::error_code error;
+        link.make(victim, h.save_file() + ".tmp", error);
+        if (error) continue; // not every system makes both kinds (Windows under Wine: no symbolic links)
+        Savefile save;
+        save_save(&save);
+        EXPECT_EQ(read_text(victim), "keep me");
+        EXPECT_EQ(read_text(h.save_file()), default_text);
+    }
 }
 
 TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {

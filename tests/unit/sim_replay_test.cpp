@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "headless.hpp"
 #include "runner.hpp"
 #include "test_support.hpp"
 
@@ -58,6 +59,11 @@ TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
         {"brenk-replay 1\nsensitivity 1\nexpect any\nframes\n", 4, "no \"start\""},
         {"brenk-replay 1\nstart title\nsensitivity 1\nexpect any\n", 0, "no \"frames\""},
         {"brenk-replay 1\nstart title\nspeed 1\n", 3, "unknown header line"},
+        {"brenk-replay 1\nstart title\nsave 0.32 60 358\n", 3, "\"save\" takes"},
+        {"brenk-replay 1\nstart title\nsave 0.32 60.5 358 0.06\n", 3, "\"save\" takes"},
+        {"brenk-replay 1\nstart title\nsave 0.32 60 358 0.06\nsensitivity 1\n", 4, "\"sensitivity\" or \"save\""},
+        {"brenk-replay 1\nstart title\nsensitivity 1\nsave 0.32 60 358 0.06\n", 4, "\"sensitivity\" or \"save\""},
+        {"brenk-replay 1\nstart title\nexpect any\nframes\n", 4, "no \"sensitivity\" or \"save\""},
         {HEADER + "1 1/60 0 0\n", 6, "COUNT DT"},
         {HEADER + "0 1/60 0 0 0\n", 6, "count"},
         {HEADER + "-5 1/60 0 0 0\n", 6, "count"},
@@ -72,6 +78,10 @@ TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
         {HEADER + "1 1/60 0 0 0x\n", 6, "wheel"},
         {HEADER + "1 1/60 0 0 0 JUMP\n", 6, "unknown key or button \"JUMP\""},
         {HEADER + "1 1/60 0 0 0 r\n", 6, "unknown key"},
+        {HEADER + "1 1/60 0 0 0 clock=-1\n", 6, "whole nanoseconds"},
+        {HEADER + "1 1/60 0 0 0 clock=1.5\n", 6, "whole nanoseconds"},
+        {HEADER + "1 1/60 0 0 0 clock=\n", 6, "whole nanoseconds"},
+        {HEADER + "1 1/60 0 0 0 clock=1 R clock=2\n", 6, "second clock"},
         {HEADER + "10000001 1/60 0 0 0\n", 6, "10000000 frames"},
         {HEADER + "99999999999999999999 1/60 0 0 0\n", 6, "count"},
         {HEADER + "6000000 1/60 0 0 0\n4000000 1/60 0 0 0\n1 1/60 0 0 0\n", 8, "10000000 frames"},
@@ -130,6 +140,34 @@ TEST(ReplayText, WritingThenReadingGivesTheSameReplay) {
     EXPECT_TRUE(again.frames[1].input == r.frames[2].input);
     EXPECT_EQ(again.sensitivity, 0.7f);
     EXPECT_EQ(again.expect.runs[0].frames, 3);
+}
+
+// A recording's header holds the whole save; its frames hold the clock where the game read it.
+TEST(ReplayText, TheSaveLineAndClockReadingsReadAndWriteBack) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart title\nsave 0.5 144 3807 0x1.47ae14p-4\nexpect any\nframes\n"
+                             "2 0.016 0 0 0\n1 0.017 1 0 0 R clock=9007199254740993\n1 0.017 1 0 0 R\n",
+                             r, e))
+        << e.line << ": " << e.message;
+    EXPECT_TRUE(r.save.given);
+    EXPECT_EQ(r.sensitivity, 0.5f);
+    EXPECT_EQ(r.save.target_fps, 144);
+    EXPECT_EQ(r.save.progress_code, 3807);
+    EXPECT_EQ(r.save.volume, 0.08f);
+    ASSERT_EQ(r.frames.size(), 3u);
+    EXPECT_FALSE(r.frames[0].input.has_clock);
+    EXPECT_TRUE(r.frames[1].input.has_clock);
+    EXPECT_EQ(r.frames[1].input.clock_ns, 9007199254740993); // beyond a double's exact integers
+    EXPECT_FALSE(r.frames[1].input == r.frames[2].input);    // a clock reading keeps a frame apart
+
+    std::string text = write_replay(r);
+    EXPECT_NE(text.find("\nsave 1/2 144 3807 0.08\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("sensitivity"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1 0.017 1 0 0 R clock=9007199254740993\n1 0.017 1 0 0 R\n"), std::string::npos) << text;
+    Replay again;
+    ASSERT_TRUE(parse_replay(text, again, e)) << e.message;
+    EXPECT_EQ(write_replay(again), text);
 }
 
 //----------------------------------------------------------------------------------
@@ -200,6 +238,34 @@ TEST(Replays, ALevelReplayStartsAsTheLevelListWouldAndATitleReplayOnTheTitle) {
     sim_step(title, FrameInput{1.0f / 60.0f, {0, 0}, 0, 1u << BUTTON_SPACE});
     EXPECT_TRUE(cursor_captured); // Space resets the background run on the title
     EXPECT_FALSE(title.in_run);   // which is not a run of a level
+    EXPECT_EQ(title.game.save.DO_NOT_CHANGE, 358);
+
+    // A recording's save: every field, the progress too (it decides the level list).
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart title\nsave 0.5 144 94 0.25\nexpect any\nframes\n", r, e));
+    Simulation saved;
+    ASSERT_TRUE(sim_begin(saved, r));
+    EXPECT_EQ(saved.game.save.mouse_sense, 0.5f);
+    EXPECT_EQ(saved.game.save.target_fps, 144);
+    EXPECT_EQ(saved.game.save.DO_NOT_CHANGE, 94);
+    EXPECT_EQ(saved.game.save.volume, 0.25f);
+    EXPECT_EQ(headless::master_volume(), 0.25f);
+}
+
+// Run times come from the clock readings a recording holds, not from the sum of frame times.
+TEST(Replays, RunTimesFollowTheRecordedClock) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n"
+                             "10 1/60 0 0 0\n1 1/60 0 0 0 R clock=1000000007\n5 1/60 0 0 0\n"
+                             "1 1/60 0 0 0 ESCAPE clock=3500000000\n3 1/60 0 0 0\n",
+                             r, e))
+        << e.message;
+    PlayResult result = play_replay(r);
+    ASSERT_EQ(result.runs.size(), 2u);
+    EXPECT_EQ(result.runs[0].run_time_ns, 1000000007);
+    EXPECT_EQ(result.runs[0].frames, 11);
+    EXPECT_EQ(result.runs[1].run_time_ns, 2499999993);
+    EXPECT_EQ(result.runs[1].frames, 6);
 }
 
 } // namespace

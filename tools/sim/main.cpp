@@ -39,10 +39,7 @@ int usage() {
 bool load(const std::string &path, Replay &replay) {
     ReplayError error;
     if (load_replay(path, replay, error)) return true;
-    if (error.line > 0)
-        std::fprintf(stderr, "%s:%d: %s\n", path.c_str(), error.line, error.message.c_str());
-    else
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), error.message.c_str());
+    std::fprintf(stderr, "%s\n", replay_error_text(path, error).c_str());
     return false;
 }
 
@@ -50,14 +47,8 @@ int play(const std::string &path) {
     Replay replay;
     if (!load(path, replay)) return EXIT_UNREADABLE;
     PlayResult result = play_replay(replay);
-    std::printf("%s\n", path.c_str());
-    for (size_t i = 0; i < result.runs.size(); ++i)
-        std::printf("  %s\n", describe_run(static_cast<int>(i) + 1, result.runs[i]).c_str());
-    std::printf("  %lld frames, progress code %d\n", static_cast<long long>(result.frames), result.progress_code);
-    std::vector<std::string> failures = expectation_failures(replay, result);
-    for (const std::string &f : failures) std::printf("  FAILS: %s\n", f.c_str());
-    if (failures.empty()) std::printf("  expectation holds\n");
-    return failures.empty() ? EXIT_HOLDS : EXIT_FAILS;
+    std::fputs(play_report(path, replay, result).c_str(), stdout);
+    return expectation_failures(replay, result).empty() ? EXIT_HOLDS : EXIT_FAILS;
 }
 
 int trace(const std::string &path, long every) {
@@ -65,16 +56,12 @@ int trace(const std::string &path, long every) {
     if (!load(path, replay)) return EXIT_UNREADABLE;
     Simulation sim;
     if (!sim_begin(sim, replay)) return EXIT_FAILS;
-    std::printf("frame pos_x pos_y vel_x vel_y hand_x hand_y aim_x aim_y flags\n");
+    std::printf("%s\n", trace_heading().c_str());
     for (const FrameSpan &span : replay.frames)
         for (int64_t i = 0; i < span.count; ++i) {
             sim_step(sim, span.input);
             if (sim.frames_played % every != 0) continue;
-            const Player &p = sim.game.player;
-            std::printf("%lld %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %s%s%s%s\n",
-                        static_cast<long long>(sim.frames_played), p.pos.x, p.pos.y, p.vel_x, p.vel_y, p.hand.x,
-                        p.hand.y, p.aim.x, p.aim.y, p.hand_landed ? "L" : "-", p.prev_side ? "S" : "-",
-                        p.prev_ceiling ? "C" : "-", p.dead ? "D" : (p.finished ? "F" : "-"));
+            std::printf("%s\n", trace_line(sim.frames_played, sim.game.player).c_str());
         }
     sim_end(sim);
     for (size_t i = 0; i < sim.runs.size(); ++i)

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform_files.hpp"
 
 namespace {
 
@@ -13,6 +13,10 @@ constexpr std::string_view MAGIC = "brenk-replay";
 constexpr int VERSION = 1;
 // Fractions use integers a float holds exactly.
 constexpr int64_t MAX_FRACTION_TERM = 1 << 24;
+
+// A frame's clock reading: "clock=NANOSECONDS".
+constexpr std::string_view CLOCK_PREFIX = "clock=";
+constexpr const char *SENSITIVITY_TWICE = "\"save\" holds the sensitivity: a replay has \"sensitivity\" or \"save\"";
 
 const char *const outcome_names[] = {"passed", "failed", "finished", "died", "unfinished"};
 
@@ -60,7 +64,7 @@ bool parse_button(std::string_view token, Button &button) {
 
 // The header's state while it is read.
 struct HeaderSeen {
-    bool magic = false, start = false, sensitivity = false, expect = false, frames = false, aim = false;
+    bool magic = false, start = false, sensitivity = false, save = false, expect = false, frames = false, aim = false;
 };
 
 struct Reader {
@@ -108,9 +112,23 @@ struct Reader {
 
     bool sensitivity(const std::vector<std::string_view> &t) {
         if (seen.sensitivity) return fail("a second \"sensitivity\" line");
+        if (seen.save) return fail(SENSITIVITY_TWICE);
         if (t.size() != 2 || !parse_replay_float(t[1], replay.sensitivity))
             return fail("\"sensitivity\" takes one finite number");
         seen.sensitivity = true;
+        return true;
+    }
+
+    // "save SENSITIVITY TARGET_FPS PROGRESS_CODE VOLUME": the save's fields in its file's order.
+    bool save(const std::vector<std::string_view> &t) {
+        if (seen.save) return fail("a second \"save\" line");
+        if (seen.sensitivity) return fail(SENSITIVITY_TWICE);
+        ReplaySave &s = replay.save;
+        if (t.size() != 5 || !parse_replay_float(t[1], replay.sensitivity) || !parse_whole(t[2], s.target_fps) ||
+            !parse_whole(t[3], s.progress_code) || !parse_replay_float(t[4], s.volume))
+            return fail("\"save\" takes the sensitivity, the frame-rate cap, the progress code and the volume");
+        s.given = true;
+        seen.save = true;
         return true;
     }
 
@@ -174,6 +192,13 @@ struct Reader {
                 return fail(std::string("the ") + what[i] + " is a number within a million, not " + quoted(t[2 + i]));
         }
         for (size_t i = 5; i < t.size(); ++i) {
+            if (t[i].starts_with(CLOCK_PREFIX)) {
+                if (in.has_clock) return fail("a second clock reading in one frame line");
+                if (!parse_whole(t[i].substr(CLOCK_PREFIX.size()), in.clock_ns) || in.clock_ns < 0)
+                    return fail("the clock reads whole nanoseconds, 0 or more, not " + quoted(t[i]));
+                in.has_clock = true;
+                continue;
+            }
             Button b;
             if (!parse_button(t[i], b)) return fail("unknown key or button " + quoted(t[i]));
             press_bit(in, b);
@@ -192,18 +217,19 @@ struct Reader {
         if (!seen.magic) return magic(t);
         if (t[0] == "start") return start(t);
         if (t[0] == "sensitivity") return sensitivity(t);
+        if (t[0] == "save") return save(t);
         if (t[0] == "expect") return expect(t);
         if (t[0] == "aim") return aim(t);
         if (t[0] == "frames") {
             if (t.size() != 1) return fail("\"frames\" stands alone on its line");
             if (!seen.start) return fail("no \"start\" line before \"frames\"");
-            if (!seen.sensitivity) return fail("no \"sensitivity\" line before \"frames\"");
+            if (!seen.sensitivity && !seen.save) return fail("no \"sensitivity\" or \"save\" line before \"frames\"");
             if (!seen.expect) return fail("no \"expect\" line before \"frames\"");
             seen.frames = true;
             return true;
         }
         return fail("unknown header line " + quoted(t[0]) +
-                    "; the header has \"start\", \"sensitivity\", \"expect\" and then \"frames\"");
+                    "; the header has \"start\", \"sensitivity\" or \"save\", \"expect\" and then \"frames\"");
     }
 };
 
@@ -271,34 +297,30 @@ bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
 }
 
 bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (read_file_at(path, text) != ReadResult::ok) {
         error = ReplayError{0, "cannot read the replay file"};
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!parse_replay(text.str(), replay, error)) return false;
+    if (!parse_replay(text, replay, error)) return false;
     if (replay.start.kind != StartKind::file) return true;
 
     std::filesystem::path document = std::filesystem::path(path).parent_path() / replay.start.file;
-    std::ifstream doc(document, std::ios::binary);
-    if (!doc) {
+    std::string doc_text;
+    if (read_file_at(document.string(), doc_text) != ReadResult::ok) {
         error = ReplayError{0, "cannot read the level document \"" + document.string() + "\""};
         return false;
     }
-    std::stringstream doc_text;
-    doc_text << doc.rdbuf();
     Level level;
-    if (!parse_level(doc_text.str(), level)) {
+    if (!parse_level(doc_text, level)) {
         error = ReplayError{0, "\"" + document.string() + "\" is not a level document"};
         return false;
     }
-    replay.start.document = doc_text.str();
+    replay.start.document = std::move(doc_text);
     return true;
 }
 
-std::string write_replay(const Replay &replay) {
+std::string replay_header_text(const Replay &replay) {
     std::string out = "brenk-replay 1\n";
     const ReplayStart &s = replay.start;
     switch (s.kind) {
@@ -312,7 +334,11 @@ std::string write_replay(const Replay &replay) {
         break;
     }
     }
-    out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
+    if (replay.save.given)
+        out += "save " + format_replay_float(replay.sensitivity) + " " + std::to_string(replay.save.target_fps) + " " +
+               std::to_string(replay.save.progress_code) + " " + format_replay_float(replay.save.volume) + "\n";
+    else
+        out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
     if (replay.carry_aim)
         out +=
             "aim " + format_replay_float(replay.aim_offset.x) + " " + format_replay_float(replay.aim_offset.y) + "\n";
@@ -329,15 +355,26 @@ std::string write_replay(const Replay &replay) {
     }
     if (e.check_progress) out += "expect progress " + std::to_string(e.progress_code) + "\n";
     out += "frames\n";
+    return out;
+}
+
+std::string frame_line_text(const FrameSpan &span) {
+    const FrameInput &in = span.input;
+    std::string out = std::to_string(span.count) + " " + format_replay_float(in.dt) + " " +
+                      format_replay_float(in.mouse.x) + " " + format_replay_float(in.mouse.y) + " " +
+                      format_replay_float(in.wheel);
+    for (int b = 0; b < BUTTON_COUNT; ++b)
+        if ((in.pressed >> b) & 1u) out += std::string(" ") + button_names[b];
+    if (in.has_clock) out += " " + std::string(CLOCK_PREFIX) + std::to_string(in.clock_ns);
+    return out + "\n";
+}
+
+std::string write_replay(const Replay &replay) {
+    std::string out = replay_header_text(replay);
     for (size_t i = 0; i < replay.frames.size();) {
         FrameSpan span = replay.frames[i++];
         while (i < replay.frames.size() && replay.frames[i].input == span.input) span.count += replay.frames[i++].count;
-        const FrameInput &in = span.input;
-        out += std::to_string(span.count) + " " + format_replay_float(in.dt) + " " + format_replay_float(in.mouse.x) +
-               " " + format_replay_float(in.mouse.y) + " " + format_replay_float(in.wheel);
-        for (int b = 0; b < BUTTON_COUNT; ++b)
-            if ((in.pressed >> b) & 1u) out += std::string(" ") + button_names[b];
-        out += "\n";
+        out += frame_line_text(span);
     }
     return out;
 }

@@ -36,12 +36,14 @@ struct ReplayStart {
     std::string document; // the document's text, once loaded
 };
 
-// One frame's input and frame time.
+// One frame's input and frame time, and the clock when the frame gives it.
 struct FrameInput {
     float dt = 1.0f / 60.0f;
     Vector2 mouse{0, 0};
     float wheel = 0;
-    uint32_t pressed = 0; // bit (1 << Button)
+    uint32_t pressed = 0;   // bit (1 << Button)
+    bool has_clock = false; // else the clock advances by dt
+    int64_t clock_ns = 0;   // what the monotonic clock reads in this frame
 };
 
 // The same input bit for bit: -0 and 0 are different inputs.
@@ -49,7 +51,8 @@ inline bool operator==(const FrameInput &a, const FrameInput &b) {
     return std::bit_cast<uint32_t>(a.dt) == std::bit_cast<uint32_t>(b.dt) &&
            std::bit_cast<uint32_t>(a.mouse.x) == std::bit_cast<uint32_t>(b.mouse.x) &&
            std::bit_cast<uint32_t>(a.mouse.y) == std::bit_cast<uint32_t>(b.mouse.y) &&
-           std::bit_cast<uint32_t>(a.wheel) == std::bit_cast<uint32_t>(b.wheel) && a.pressed == b.pressed;
+           std::bit_cast<uint32_t>(a.wheel) == std::bit_cast<uint32_t>(b.wheel) && a.pressed == b.pressed &&
+           a.has_clock == b.has_clock && a.clock_ns == b.clock_ns;
 }
 
 // `count` equal frames in a row.
@@ -70,9 +73,19 @@ struct Expectation {
     int32_t progress_code = 0; // the stored progress code at the end
 };
 
+// The save the game starts with, beyond the sensitivity (a recording made with a
+// save of its own); without it the save is fresh.
+struct ReplaySave {
+    bool given = false;
+    int32_t target_fps = 60;
+    int32_t progress_code = 358;
+    float volume = 0.06f;
+};
+
 struct Replay {
     ReplayStart start;
     float sensitivity = 0.32f;
+    ReplaySave save;
     bool carry_aim = false;   // `aim X Y`: the run begins with this aim offset
     Vector2 aim_offset{0, 0}; // set after the start is made, before the first frame
     Expectation expect;
@@ -93,6 +106,12 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error);
 
 // The replay's text, in the form parse_replay reads; equal adjacent spans are merged.
 std::string write_replay(const Replay &replay);
+
+// The header of write_replay's text, up to and with the "frames" line.
+std::string replay_header_text(const Replay &replay);
+
+// One frame line of write_replay's text, with its line feed.
+std::string frame_line_text(const FrameSpan &span);
 
 // A float in the replay's forms: decimal, hexadecimal ("0x1p-6") or a fraction
 // of two integers ("1/60", computed as float / float). Finite values only.

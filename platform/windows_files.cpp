@@ -1,0 +1,104 @@
+// windows_files.cpp: the save file in Windows' own calls (both backends).
+// The POSIX forms are in common.cpp.
+#include <exception>
+#include <string>
+
+// Only the kernel's part of windows.h: its window and drawing names
+// (CloseWindow, DrawText, Rectangle...) would clash with raylib's.
+#define WIN32_LEAN_AND_MEAN
+#define NOGDI
+#define NOUSER
+#ifndef NOMINMAX // the C++ library defines it already
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include "platform.hpp"
+#include "platform_files.hpp"
+
+ReadResult read_file_at(const std::string &path, std::string &text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return ReadResult::cannot_open;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size)) {
+        CloseHandle(file);
+        return ReadResult::cannot_open;
+    }
+    text.clear();
+    if (size.QuadPart > 0) {
+        try {
+            text.resize(static_cast<size_t>(size.QuadPart));
+        } catch (const std::exception &) { // too large to hold
+            CloseHandle(file);
+            return ReadResult::cannot_open;
+        }
+        size_t got = 0;
+        while (got < text.size()) {
+            const size_t left = text.size() - got;
+            const DWORD ask = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+            DWORD n = 0;
+            if (!ReadFile(file, text.data() + got, ask, &n, nullptr)) {
+                CloseHandle(file);
+                text.clear();
+                return ReadResult::read_error;
+            }
+            if (n == 0) break;
+            got += n;
+        }
+        text.resize(got);
+    }
+    CloseHandle(file);
+    return ReadResult::ok;
+}
+
+static bool write_all(HANDLE file, const char *bytes, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const size_t left = size - done;
+        const DWORD ask = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+        DWORD n = 0;
+        if (!WriteFile(file, bytes + done, ask, &n, nullptr) || n == 0) return false;
+        done += n;
+    }
+    return true;
+}
+
+// Set by tests to make the next write fail after writing this many bytes.
+long write_fail_after_bytes = -1;
+
+// The system's reason for the last failure, as a number (its message text is not needed here).
+static bool failed_with(std::string &reason) {
+    reason = "system error " + std::to_string(GetLastError());
+    return false;
+}
+
+bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason) {
+    const std::string temporary = path + ".tmp";
+    // A fresh file of our own: a leftover, or a link planted under the name,
+    // is removed (a link, not what it points to), and CREATE_NEW refuses
+    // anything that appears in its place meanwhile.
+    DeleteFileA(temporary.c_str());
+    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return failed_with(reason);
+    bool ok;
+    if (write_fail_after_bytes >= 0) {
+        // A write that breaks off partway, as a full disk would.
+        size_t part =
+            static_cast<size_t>(write_fail_after_bytes) < size ? static_cast<size_t>(write_fail_after_bytes) : size;
+        write_all(file, bytes, part);
+        write_fail_after_bytes = -1;
+        ok = false;
+    } else {
+        ok = write_all(file, bytes, size) && FlushFileBuffers(file);
+    }
+    ok = CloseHandle(file) && ok;
+    // Write-through: the move is on disk when the call returns.
+    if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        failed_with(reason);
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
+}

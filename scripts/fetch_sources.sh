@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# fetch_sources.sh DIR GLFW_VERSION RAYLIB_VERSION: fetches Debian's source
+# packages of GLFW and raylib and unpacks them into DIR/glfw and DIR/raylib;
+# prints the raylib version taken (the newest 6.x when the pinned one is gone).
+#
+# The sources come through a private sources list and private state, so the
+# machine's own apt configuration is never touched. The archive address is
+# taken from the machine's own Debian source entry; apt checks every file
+# against Debian's signed indices.
+set -euo pipefail
+dir=$1
+glfw_version=$2
+raylib_version=$3
+
+mkdir -p "$dir/apt/lists/partial" "$dir/src"
+mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
+if [ -z "$mirror" ]; then
+  mirror=$(awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null || true)
+fi
+[ -n "$mirror" ] || { echo "fetch_sources: cannot find the Debian archive in the apt configuration" >&2; exit 1; }
+keyring=/usr/share/keyrings/debian-archive-keyring.gpg
+{
+  echo "deb-src [signed-by=$keyring] $mirror trixie main"
+  echo "deb-src [signed-by=$keyring] $mirror sid main"
+} > "$dir/apt/sources.list"
+apt_opts=(-o "Dir::Etc::SourceList=$dir/apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
+          -o "Dir::State::Lists=$dir/apt/lists")
+apt-get "${apt_opts[@]}" update -q >&2
+
+if ! apt-cache "${apt_opts[@]}" showsrc raylib | grep -qx "Version: $raylib_version"; then
+  newest=$(apt-cache "${apt_opts[@]}" showsrc raylib | awk '/^Version: 6\./ {print $2}' | sort -V | tail -n 1)
+  [ -n "$newest" ] || { echo "fetch_sources: no raylib 6.x source offered" >&2; exit 1; }
+  echo "fetch_sources: raylib $raylib_version is no longer offered; taking $newest" >&2
+  raylib_version=$newest
+fi
+
+cd "$dir/src"
+apt-get "${apt_opts[@]}" source --download-only "glfw3=$glfw_version" "raylib=$raylib_version" >&2
+rm -rf "$dir/glfw" "$dir/raylib"
+dpkg-source --no-check -x glfw3_*.dsc "$dir/glfw" >/dev/null
+dpkg-source --no-check -x raylib_*.dsc "$dir/raylib" >/dev/null
+echo "$raylib_version"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# package_deb.sh [BUILD_DIR]: builds the game (alone, in build-deb, unless an
+# existing build directory is named) and makes the Debian package
+# BUILD_DIR/brenk_<version>_amd64.deb: the game in /usr/games, its menu entry,
+# icons and manual page; dependencies found by dpkg-shlibdeps.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "$(id -u)" = 0 ]; then "$root/scripts/setup.sh"; else sudo "$root/scripts/setup.sh"; fi
+if [ -n "${1:-}" ]; then
+  build=$(cd "$1" && pwd)
+else
+  build="$root/build-deb"
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENK_TESTS=OFF >/dev/null
+fi
+cmake --build "$build" -j "$(nproc)" --target brenk brenk_package_files
+(cd "$build" && cpack -G DEB >/dev/null)
+ls "$build"/brenk_*_amd64.deb

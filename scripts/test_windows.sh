@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# test_windows.sh [LINUX_BRENK_SIM]: builds the Windows executables
+# (scripts/build_windows.sh) and tests them under Wine: the unit tests; every
+# replay in tests/replays, played and traced frame by frame, with output equal
+# to the Linux build's brenk-sim (same runs, times and positions, bit for bit);
+# and the real brenk.exe under Xvfb (tests/e2e/windows.sh).
+# Where Wine cannot be installed, says so and skips (exit 0).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-windows"
+linux_sim=${1:-$root/build-test/brenk-sim}
+
+if ! command -v wine >/dev/null || ! [ -x /usr/lib/wine/wine64 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo -n)
+  if ! { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+         wine wine64 >/dev/null 2>&1 ||
+         { "${sudo_cmd[@]}" apt-get update -q >/dev/null 2>&1 &&
+           "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
+             wine wine64 >/dev/null 2>&1; }; }; then
+    echo "SKIP: Windows tests: Wine cannot be installed on this machine"
+    exit 0
+  fi
+fi
+
+start=$SECONDS
+"$root/scripts/build_windows.sh"
+echo "== windows: built in $((SECONDS - start)) s"
+
+# One Wine prefix, made once inside the build directory (the first start of
+# Wine takes about half a minute).
+export WINEPREFIX="$out/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  start=$SECONDS
+  DISPLAY='' wine wineboot -i >/dev/null 2>&1
+  wineserver -w
+  echo "== windows: Wine prefix made in $((SECONDS - start)) s"
+fi
+
+passed=0
+failed=0
+check() { # name command...
+  local name=$1
+  shift
+  if "$@"; then
+    echo "PASS: windows $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: windows $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# Windows ends printed lines with CR LF.
+wine_out() { DISPLAY='' wine "$@" | sed 's/\r$//'; }
+
+unit_tests() {
+  local log="$out/unit_tests.log"
+  DISPLAY='' wine "$out/brenk_tests.exe" --gtest_brief=1 >"$log" 2>&1 || { sed 's/\r$//' "$log"; return 1; }
+  sed 's/\r$//' "$log" | tail -n 3
+}
+
+# Both builds must print the same text to the last digit: every run with its
+# time in nanoseconds, and the avatar of every frame (%.9g writes a float so
+# that it reads back to the same bits).
+same_text() { # what linux-output windows-output
+  [ "$2" = "$3" ] && return 0
+  echo "$1 differs between Linux and Windows:"
+  diff <(echo "$2") <(echo "$3") | head -n 10
+  return 1
+}
+
+all_replays_play() {
+  local linux windows status=0
+  linux=$("$linux_sim" play tests/replays/*.replay) || status=$?
+  windows=$(wine_out "$out/brenk-sim.exe" play tests/replays/*.replay) || true
+  same_text "play" "$linux" "$windows" || return 1
+  [ "$status" = 0 ] || { echo "$linux" | grep -B 3 FAILS; return 1; }
+}
+
+same_trace() {
+  same_text "trace $1" "$("$linux_sim" trace "$1")" "$(wine_out "$out/brenk-sim.exe" trace "$1")"
+}
+
+check "unit tests" unit_tests
+if [ -x "$linux_sim" ]; then
+  cd "$root"
+  check "replays played" all_replays_play
+  for replay in tests/replays/*.replay; do
+    check "replay $(basename "$replay") traced" same_trace "$replay"
+  done
+  cd - >/dev/null
+else
+  echo "FAIL: windows replays: no Linux brenk-sim at $linux_sim to compare with"
+  failed=$((failed + 1))
+fi
+check "game under Wine" "$root/tests/e2e/windows.sh" "$out/brenk.exe"
+wineserver -k 2>/dev/null || true
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" = 0 ]

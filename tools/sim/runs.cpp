@@ -1,0 +1,149 @@
+// runs.cpp: telling runs apart, the expectation, and the texts of play and trace.
+#include "runs.hpp"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "menus.hpp"
+
+namespace {
+
+int table_row_of(const LevelEntry &entry) {
+    for (int i = 0; i < LEVEL_COUNT; ++i)
+        if (level_table()[i].document.data() == entry.document.data()) return i;
+    return -1;
+}
+
+void close_run(RunLog &log, Outcome outcome, int64_t run_time_ns) {
+    log.current.outcome = outcome;
+    log.current.run_time_ns = run_time_ns;
+    log.current.frames = log.frames_played - log.current.first_frame;
+    log.runs.push_back(log.current);
+    log.in_run = false;
+}
+
+// After a frame (or the start): which run began, which ended and how. The clock
+// is read only at an end, so a recording holds it only for the frames that need it.
+void track_runs(RunLog &log, const Game &game) {
+    if (game.timer.resets != log.resets_seen) {
+        log.resets_seen = game.timer.resets;
+        if (log.in_run) close_run(log, Outcome::unfinished, plat_now_ns() - log.run_start_ns);
+        if (game.screen == PLAYING && !game.current_level.document.empty()) {
+            log.in_run = true;
+            log.current = RunRecord{};
+            log.current.level = table_row_of(game.current_level);
+            log.current.first_frame = log.frames_played;
+            log.run_start_ns = game.timer.run_start;
+        }
+    }
+    if (!log.in_run) return;
+    if (game.screen != PLAYING) {
+        close_run(log, Outcome::unfinished, plat_now_ns() - log.run_start_ns);
+    } else if (game.player.dead) {
+        close_run(log, Outcome::died, plat_now_ns() - log.run_start_ns);
+    } else if (game.player.finished) {
+        // The world pass judged the run in this frame; should it not have, the
+        // time is the one it would have taken (the clock stands still in a frame).
+        int64_t time = game.timer.timer_running ? plat_now_ns() - game.timer.run_start : game.timer.run_time;
+        Outcome outcome = is_final_level(game.current_level)     ? Outcome::finished
+                          : run_passes(game.current_level, time) ? Outcome::passed
+                                                                 : Outcome::failed;
+        close_run(log, outcome, time);
+    }
+}
+
+} // namespace
+
+void begin_run_log(RunLog &log, const Game &game) {
+    log = RunLog{};
+    log.resets_seen = game.timer.resets;
+}
+
+void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
+    game.save.mouse_sense = replay.sensitivity;
+    if (replay.save.given) {
+        game.save.target_fps = replay.save.target_fps;
+        game.save.DO_NOT_CHANGE = replay.save.progress_code;
+        game.save.volume = replay.save.volume;
+        plat_set_master_volume(game.save.volume);
+    }
+    begin_run_log(log, game);
+    if (replay.start.kind != StartKind::title) {
+        // As the level list does it: the entry, its document, reset_run, PLAYING.
+        game.screen = LEVEL_SELECT;
+        start_level(game, replay_level_entry(replay));
+        track_runs(log, game);
+    }
+    // An aim carried in from earlier play; the start above leaves the offset as it was.
+    if (replay.carry_aim) game.player.aim_offset = replay.aim_offset;
+}
+
+void log_frame(RunLog &log, const Game &game) {
+    log.frames_played++;
+    track_runs(log, game);
+}
+
+void end_run_log(RunLog &log) {
+    if (log.in_run) close_run(log, Outcome::unfinished, plat_now_ns() - log.run_start_ns);
+}
+
+std::vector<std::string> expectation_failures(const Replay &replay, const PlayResult &result) {
+    std::vector<std::string> failures;
+    const Expectation &e = replay.expect;
+    if (!result.started) failures.push_back("the game did not start");
+    if (e.check_runs) {
+        if (e.runs.size() != result.runs.size())
+            failures.push_back("expected " + std::to_string(e.runs.size()) + " runs, played " +
+                               std::to_string(result.runs.size()));
+        for (size_t i = 0; i < e.runs.size() && i < result.runs.size(); ++i) {
+            const ExpectedRun &want = e.runs[i];
+            const RunRecord &got = result.runs[i];
+            if (want.outcome != got.outcome || (want.frames >= 0 && want.frames != got.frames)) {
+                std::string w = outcome_name(want.outcome);
+                if (want.frames >= 0) w += "@" + std::to_string(want.frames);
+                failures.push_back("run " + std::to_string(i + 1) + ": expected " + w + ", got " +
+                                   outcome_name(got.outcome) + "@" + std::to_string(got.frames));
+            }
+        }
+    }
+    if (e.check_progress && e.progress_code != result.progress_code)
+        failures.push_back("expected progress code " + std::to_string(e.progress_code) + ", stored " +
+                           std::to_string(result.progress_code));
+    return failures;
+}
+
+std::string describe_run(int number, const RunRecord &run) {
+    char text[200];
+    std::string level = run.level >= 0 ? "level " + std::to_string(run.level) : std::string("level file");
+    std::snprintf(text, sizeof text, "run %d: %s, %s, %.9f s, %" PRId64 " frames", number, level.c_str(),
+                  outcome_name(run.outcome), run_seconds(run.run_time_ns), run.frames);
+    return text;
+}
+
+std::string play_report(const std::string &path, const Replay &replay, const PlayResult &result) {
+    std::string out = path + "\n";
+    for (size_t i = 0; i < result.runs.size(); ++i)
+        out += "  " + describe_run(static_cast<int>(i) + 1, result.runs[i]) + "\n";
+    out +=
+        "  " + std::to_string(result.frames) + " frames, progress code " + std::to_string(result.progress_code) + "\n";
+    std::vector<std::string> failures = expectation_failures(replay, result);
+    for (const std::string &f : failures) out += "  FAILS: " + f + "\n";
+    if (failures.empty()) out += "  expectation holds\n";
+    return out;
+}
+
+std::string replay_error_text(const std::string &path, const ReplayError &error) {
+    if (error.line > 0) return path + ":" + std::to_string(error.line) + ": " + error.message;
+    return path + ": " + error.message;
+}
+
+std::string trace_heading() { return "frame pos_x pos_y vel_x vel_y hand_x hand_y aim_x aim_y flags"; }
+
+std::string trace_line(int64_t frame, const Player &p) {
+    char text[400];
+    std::snprintf(text, sizeof text, "%lld %.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %s%s%s%s",
+                  static_cast<long long>(frame), p.pos.x, p.pos.y, p.vel_x, p.vel_y, p.hand.x, p.hand.y, p.aim.x,
+                  p.aim.y, p.hand_landed ? "L" : "-", p.prev_side ? "S" : "-", p.prev_ceiling ? "C" : "-",
+                  p.dead ? "D" : (p.finished ? "F" : "-"));
+    return text;
+}

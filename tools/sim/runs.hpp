@@ -1,0 +1,72 @@
+// runs.hpp: the runs of a played replay, told apart frame by frame: a run
+// starts at a reset on the level view and ends at the verdict (or the final
+// level's finish), at death, on leaving the level view, at the next reset, or
+// when the frames run out. Shared by brenk-sim (headless) and the game's own
+// --replay and --record: whichever backend is linked gives the clock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "replay.hpp"
+#include "shell.hpp"
+
+struct RunRecord {
+    int level = -1; // table row; -1 for a level document of the replay's own
+    Outcome outcome = Outcome::unfinished;
+    int64_t run_time_ns = 0; // the verdict's time; for other ends the run clock so far
+    int64_t frames = 0;      // frames from the run's reset to its end
+    int64_t first_frame = 0; // frames played before the run began
+};
+
+// The bookkeeping of runs beside a game.
+struct RunLog {
+    int64_t frames_played = 0;
+    std::vector<RunRecord> runs;
+    bool in_run = false;
+    RunRecord current;
+    int64_t run_start_ns = 0;
+    int64_t resets_seen = 0;
+};
+
+// On a game just started up: the replay's save (its sensitivity, and the rest
+// when it gives it), then its start: a level started as the level list does
+// it, or the title as it is; then its aim offset, when it carries one. The
+// log begins here.
+void apply_replay_start(Game &game, RunLog &log, const Replay &replay);
+
+// The log begins on a game as it stands (a session played from its first frame).
+void begin_run_log(RunLog &log, const Game &game);
+
+// After each frame: counts it, and notes which run began and which ended and how.
+// Reads the clock only when a run ends.
+void log_frame(RunLog &log, const Game &game);
+
+// Closes a run still under way as unfinished.
+void end_run_log(RunLog &log);
+
+struct PlayResult {
+    bool started = false;
+    std::vector<RunRecord> runs;
+    int32_t progress_code = 0; // DO_NOT_CHANGE at the end
+    int64_t frames = 0;
+    Player player; // as the last frame left it
+};
+
+// Each way the result falls short of the replay's expectation; empty when it holds.
+std::vector<std::string> expectation_failures(const Replay &replay, const PlayResult &result);
+
+// "run 1: level 9, finished, 12.345678900 s, 741 frames"
+std::string describe_run(int number, const RunRecord &run);
+
+// What `brenk-sim play` prints for one replay: the path, each run, the frames
+// and progress code, then each failure or "expectation holds".
+std::string play_report(const std::string &path, const Replay &replay, const PlayResult &result);
+
+// "FILE:LINE: what is wrong", or "FILE: what is wrong" for the whole file.
+std::string replay_error_text(const std::string &path, const ReplayError &error);
+
+// The avatar trace of `brenk-sim trace`: a heading line, then one line per frame.
+std::string trace_heading();
+std::string trace_line(int64_t frame, const Player &player);
