@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <limits>
 
@@ -29,9 +30,11 @@ int progress_index(int32_t code) {
 std::string format_f32(float value) {
     // A float converts to double exactly, and printf rounds the exact binary
     // value to 8 decimals (ties to even), which is the form we write.
-    if (value == 0.0f) value = 0.0f; // no sign on a negative zero
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
+    // A negative that rounds to nothing is written without its sign, so that
+    // reading it back and writing it again gives the same text.
+    if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1)) return buffer + 1;
     return buffer;
 }
 
@@ -45,7 +48,8 @@ std::string save_text(const Savefile &save) {
     return text;
 }
 
-// A JSON number as an i32: integers in range, and integral floats in range.
+// A JSON number as an i32: integers in range, and other numbers truncated
+// toward zero when the result is in range.
 static bool json_to_i32(const nlohmann::json &value, int32_t &out) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned()) {
@@ -60,8 +64,8 @@ static bool json_to_i32(const nlohmann::json &value, int32_t &out) {
         return true;
     }
     if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d)) return false;
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d)) return false;
         if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
         out = static_cast<int32_t>(d);
         return true;
@@ -122,8 +126,13 @@ void save_save(const Savefile *save) {
         plat_print_error(error.what());
         std::exit(1);
     }
-    // The file is replaced through a temporary file and a rename, so a write
-    // that fails halfway leaves the last good save in place.
-    plat_replace_file(SAVE_FILE_NAME, text.data(), text.size());
+    // The platform writes through a temporary file and a rename where it can,
+    // so a write that fails halfway leaves the last good save in place. The
+    // game goes on either way; a player at a terminal sees why a save failed.
+    std::string reason;
+    if (!plat_write_file(SAVE_FILE_NAME, text.data(), text.size(), reason)) {
+        const std::string line = std::string("cannot write ") + SAVE_FILE_NAME + ": " + reason;
+        plat_print_error(line.c_str());
+    }
     plat_print_line("saved game :sunglasses:");
 }

@@ -44,8 +44,10 @@ std::string save_text(const Savefile &save);
 
 // Assigns the members of a JSON text to the fields of `save`. Invalid JSON
 // assigns nothing; a member of the wrong type or out of its field's range is
-// skipped. Returns whether the text was valid JSON.
+// skipped; a fraction in an integer field is truncated toward zero. Returns
+// whether the text was valid JSON.
 bool parse_save(std::string_view text, Savefile &save);
 
-// A 32-bit float written with exactly 8 decimals, rounded from its exact value.
+// A 32-bit float written with exactly 8 decimals, rounded from its exact
+// value; no sign when every written digit is zero.
 std::string format_f32(float value);
