@@ -286,7 +286,8 @@ void push_body(Player &p, const HandContact &contact, Vector2 old_hand, Vector2 
 
 } // namespace
 
-void update_player(Game &game, float dt) {
+void update_player(Game &game, float frame_time) {
+    const float dt = frame_time > MAX_STEP_TIME ? MAX_STEP_TIME : frame_time;
     Player &p = game.player;
     const Level &level = game.loaded_level;
 
@@ -331,8 +332,15 @@ void update_player(Game &game, float dt) {
     check_hazards(game);
 }
 
+static bool is_finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
 void reset_run(Game &game) {
     Player &p = game.player;
+    // A restart always gives a working avatar: an aim gone to infinity or NaN
+    // would keep the hand still for good. Body, hand and speeds are set below.
+    const Player initial;
+    if (!is_finite(p.aim_offset)) p.aim_offset = initial.aim_offset;
+    if (!is_finite(p.aim)) p.aim = initial.aim;
     p.pos = game.loaded_level.start;
     p.hand = p.pos;
     p.vel_x = 0;

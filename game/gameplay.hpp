@@ -28,6 +28,10 @@ constexpr float VERTICAL_PUSH_DIVISOR = 3.0f;
 constexpr float SIDE_MOUSE_PUSH_FACTOR = 0.5f;
 constexpr float BODY_STEP_BACK = 1.0f; // units
 constexpr float HAND_STEP_BACK = 0.1f; // units
+// Movement, hand and hazards take a longer frame as this long: past it the
+// hand's follow overshoots the aim and a fall passes through floors. The run
+// clock still measures the real time.
+constexpr float MAX_STEP_TIME = 0.1f; // seconds
 
 //----------------------------------------------------------------------------------
 // Types
@@ -46,7 +50,8 @@ struct HandContact {
 //----------------------------------------------------------------------------------
 
 // The gameplay step, once per frame on every screen: camera focus, restart
-// keys, body, aim, hand, pushes, contact sounds, hand snap, hazards.
+// keys, body, aim, hand, pushes, contact sounds, hand snap, hazards. A frame
+// longer than MAX_STEP_TIME moves as one of MAX_STEP_TIME.
 void update_player(Game &game, float dt);
 
 // R, the middle button, Enter or Space this frame: the restart keys.
@@ -55,7 +60,9 @@ bool restart_pressed(const Input &input);
 // The middle button, Enter or Space this frame: the confirm input of a verdict.
 bool confirm_pressed(const Input &input);
 
-// Puts body and hand at the level start, restarts the clock, captures the cursor.
+// Puts body and hand at the level start, restarts the clock, captures the
+// cursor. An aim or aim offset that is no longer finite starts over from its
+// first value; finite ones are kept.
 void reset_run(Game &game);
 
 // Vertical rule: the body at candidate y overlapping any collider cancels the move.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <limits>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -139,8 +140,8 @@ bool json_to_i32(const nlohmann::json &value, int32_t &out) {
         return true;
     }
     if (value.is_number_float()) {
-        double d = value.get<double>();
-        if (!std::isfinite(d) || d != std::trunc(d)) return false;
+        const double d = std::trunc(value.get<double>());
+        if (!std::isfinite(d)) return false;
         if (d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max()) return false;
         out = static_cast<int32_t>(d);
         return true;
@@ -159,8 +160,10 @@ bool json_to_f32(const nlohmann::json &value, float &out) {
 std::string format_f32(float value) {
     // A float converts to double exactly, and printf rounds the exact binary
     // value to 8 decimals (ties to even), which is the form we write.
-    if (value == 0.0f) value = 0.0f; // no sign on a negative zero
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.8f", static_cast<double>(value));
+    // A negative that rounds to nothing is written without its sign, so that
+    // reading it back and writing it again gives the same text.
+    if (buffer[0] == '-' && std::strspn(buffer + 1, "0.") == std::strlen(buffer + 1)) return buffer + 1;
     return buffer;
 }

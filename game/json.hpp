@@ -21,9 +21,11 @@ nlohmann::json read_json(std::string_view text);
 // else leaves `out` as it was and returns false.
 bool json_to_f32(const nlohmann::json &value, float &out);
 
-// A JSON number as an i32: integers in range, and integral floats in range.
-// Anything else leaves `out` as it was and returns false.
+// A JSON number as an i32: integers in range, and other numbers truncated
+// toward zero when the result is in range. Anything else leaves `out` as it
+// was and returns false.
 bool json_to_i32(const nlohmann::json &value, int32_t &out);
 
-// A 32-bit float written with exactly 8 decimals, rounded from its exact value.
+// A 32-bit float written with exactly 8 decimals, rounded from its exact
+// value; no sign when every written digit is zero.
 std::string format_f32(float value);

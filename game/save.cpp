@@ -2,6 +2,7 @@
 #include "save.hpp"
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "json.hpp"
@@ -77,8 +78,13 @@ void save_save(const Savefile *save) {
         plat_print_error(error.what());
         std::exit(1);
     }
-    // The file is replaced through a temporary file and a rename, so a write
-    // that fails halfway leaves the last good save in place.
-    plat_replace_file(SAVE_FILE_NAME, text.data(), text.size());
+    // The platform writes through a temporary file and a rename where it can,
+    // so a write that fails halfway leaves the last good save in place. The
+    // game goes on either way; a player at a terminal sees why a save failed.
+    std::string reason;
+    if (!plat_write_file(SAVE_FILE_NAME, text.data(), text.size(), reason)) {
+        const std::string line = std::string("cannot write ") + SAVE_FILE_NAME + ": " + reason;
+        plat_print_error(line.c_str());
+    }
     plat_print_line("saved game :sunglasses:");
 }

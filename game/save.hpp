@@ -44,5 +44,6 @@ std::string save_text(const Savefile &save);
 
 // Assigns the members of a JSON text to the fields of `save`. Invalid JSON
 // assigns nothing; a member of the wrong type or out of its field's range is
-// skipped. Returns whether the text was valid JSON.
+// skipped; a fraction in an integer field is truncated toward zero. Returns
+// whether the text was valid JSON.
 bool parse_save(std::string_view text, Savefile &save);

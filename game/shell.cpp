@@ -13,7 +13,12 @@
 
 bool start_up(Game &game) {
     plat_set_target_fps(60);
-    plat_open_window(1280, 720, "Brenk");
+    std::string reason;
+    if (!plat_open_window(1280, 720, "Brenk", reason)) {
+        // Without a window nothing else can work; the shader is not to blame.
+        plat_print_error(("cannot open a window: " + reason).c_str());
+        return false;
+    }
     plat_set_window_min_size(1280, 720);
     plat_init_audio();
     plat_disable_exit_key(); // Escape belongs to the game

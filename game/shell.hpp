@@ -9,7 +9,8 @@
 //----------------------------------------------------------------------------------
 
 // Opens the window and audio, builds the shader, loads the assets, reads the
-// save. Returns false when the shader is unusable (the caller exits with 1).
+// save. Returns false when no window opens or the shader is unusable (the
+// caller exits with 1).
 bool start_up(Game &game);
 
 // One frame: global keys, gameplay, off-screen passes, the current screen.

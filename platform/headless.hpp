@@ -58,9 +58,10 @@ void reset();
 void next_frame(const Input &input, float dt);
 
 void set_window_size(int width, int height);
-void request_close(bool close);            // WindowShouldClose answers this
-void set_shader_valid(bool valid);         // what IsShaderValid answers
-void set_save_dir(const std::string &dir); // where "brenk_save" lives
+void request_close(bool close);                     // WindowShouldClose answers this
+void set_shader_valid(bool valid);                  // what IsShaderValid answers
+void set_window_failure(const std::string &reason); // no window opens, for this reason
+void set_save_dir(const std::string &dir);          // where "brenk_save" lives
 void set_recording(bool on);
 void advance_clock_ns(int64_t ns);
 // The next write of a file puts down only `bytes` bytes and then fails, as on a full disk.
@@ -71,6 +72,7 @@ const std::vector<DrawCall> &draw_calls();
 void clear_draw_calls();
 const std::vector<std::string> &printed_lines();
 void clear_printed_lines();
+const std::vector<std::string> &error_lines(); // the lines for the error stream
 
 int64_t now_ns();
 const SoundState &sound(SoundHandle handle);

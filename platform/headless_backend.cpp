@@ -16,11 +16,13 @@ struct State {
     int width = 1280, height = 720;
     bool close_requested = false;
     bool shader_valid = true;
+    std::string window_failure; // why no window opens; empty: it opens
     std::string save_dir = ".";
     bool recording = false;
     long write_budget = -1; // bytes the next file write may put down; -1: all
     std::vector<headless::DrawCall> calls;
     std::vector<std::string> lines;
+    std::vector<std::string> error_lines;
     std::vector<headless::SoundState> sounds;
     std::vector<TargetHandle> targets;
     int shaders = 0;
@@ -93,6 +95,7 @@ void set_window_size(int width, int height) {
 }
 void request_close(bool close) { state.close_requested = close; }
 void set_shader_valid(bool valid) { state.shader_valid = valid; }
+void set_window_failure(const std::string &reason) { state.window_failure = reason; }
 void set_save_dir(const std::string &dir) { state.save_dir = dir; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
@@ -102,6 +105,7 @@ const std::vector<DrawCall> &draw_calls() { return state.calls; }
 void clear_draw_calls() { state.calls.clear(); }
 const std::vector<std::string> &printed_lines() { return state.lines; }
 void clear_printed_lines() { state.lines.clear(); }
+const std::vector<std::string> &error_lines() { return state.error_lines; }
 int64_t now_ns() { return state.clock_ns; }
 const SoundState &sound(SoundHandle handle) { return state.sounds.at(handle.id); }
 bool sound_playing(SoundHandle handle) {
@@ -125,9 +129,14 @@ int fps_draws() { return state.fps_draws; }
 using headless::DrawKind;
 
 void plat_set_target_fps(int fps) { state.fps = fps; }
-void plat_open_window(int, int, const char *title) {
+bool plat_open_window(int, int, const char *title, std::string &reason) {
+    if (!state.window_failure.empty()) {
+        reason = state.window_failure;
+        return false;
+    }
     state.window_open = true;
     state.title = title;
+    return true;
 }
 void plat_set_window_min_size(int, int) {}
 void plat_init_audio() {}
@@ -234,8 +243,8 @@ void plat_set_master_volume(float volume) { state.volume = volume; }
 ReadResult plat_read_file(const char *name, std::string &text) {
     return read_file_at(state.save_dir + "/" + name, text);
 }
-bool plat_replace_file(const char *name, const char *bytes, size_t size) {
-    return replace_file_at(state.save_dir + "/" + name, bytes, size);
+bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+    return write_file_at(state.save_dir + "/" + name, bytes, size, reason);
 }
 
 void plat_print_line(const char *line) { state.lines.push_back(line); }
@@ -247,3 +256,5 @@ size_t file_write_budget(size_t size) {
     state.write_budget = -1;
     return budget;
 }
+
+void plat_print_error(const char *line) { state.error_lines.push_back(line); }

@@ -72,7 +72,9 @@ struct ShaderHandle {
 //----------------------------------------------------------------------------------
 
 void plat_set_target_fps(int fps);
-void plat_open_window(int width, int height, const char *title); // resizable
+// Opens the resizable window; false when there is none, with the window
+// system's reason.
+bool plat_open_window(int width, int height, const char *title, std::string &reason);
 void plat_set_window_min_size(int width, int height);
 void plat_init_audio();
 void plat_disable_exit_key();
@@ -134,14 +136,18 @@ void plat_set_master_volume(float volume);
 
 enum class ReadResult { ok, cannot_open, read_error };
 
-// Reads the whole named file. On ok, `text` holds its bytes (empty for an empty file).
+// Reads the whole named file. On ok, `text` holds its bytes (empty for an
+// empty file). Anything but a regular file cannot be opened, without blocking.
 ReadResult plat_read_file(const char *name, std::string &text);
 
-// Replaces the named file with `size` bytes, atomically: the bytes go to a
-// temporary file in the same directory, are flushed to disk, and the
-// temporary file is then renamed over the name. On failure the old file is
-// left as it was. Returns whether the file now holds the bytes.
-bool plat_replace_file(const char *name, const char *bytes, size_t size);
+// Writes `size` bytes as the whole content of the named file, exactly when a
+// plain open of the name for writing would succeed, and into the file that
+// open would write (a link's final target). Where it can, the bytes go to a
+// temporary file beside the target, are flushed to disk and renamed over it,
+// keeping its permission bits, so a write that breaks off leaves the old
+// content; otherwise the file is written in place. Returns whether the file
+// now holds the bytes; if not, `reason` says why in the system's words.
+bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason);
 
 //----------------------------------------------------------------------------------
 // Diagnostics
@@ -150,5 +156,6 @@ bool plat_replace_file(const char *name, const char *bytes, size_t size);
 // One whole line on standard output, flushed at once.
 void plat_print_line(const char *line);
 
-// A serialisation failure on the error stream.
+// One whole line on the error stream, flushed at once: failures the player
+// may want to know about.
 void plat_print_error(const char *line);

@@ -1,4 +1,5 @@
-// platform_files.hpp: file helpers shared by the two backends.
+// platform_files.hpp: the save file on disk, shared by the two backends
+// (posix_files.cpp).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,7 @@
 #include "platform.hpp"
 
 ReadResult read_file_at(const std::string &path, std::string &text);
-bool replace_file_at(const std::string &path, const char *bytes, size_t size);
+bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason);
 
 // The machine's monotonic clock in nanoseconds (the real backend's; Windows: windows_clock.cpp).
 int64_t device_clock_ns();

@@ -13,6 +13,9 @@
 #include "platform_files.hpp"
 #include "raylib.h"
 
+#define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
+#include "GLFW/glfw3.h"
+
 namespace {
 std::vector<Sound> sounds;
 std::vector<RenderTexture2D> targets;
@@ -113,9 +116,16 @@ bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
 
 // A script keeps its own pace.
 void plat_set_target_fps(int fps) { SetTargetFPS(source == Source::script ? 0 : fps); }
-void plat_open_window(int width, int height, const char *title) {
+bool plat_open_window(int width, int height, const char *title, std::string &reason) {
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
+    if (IsWindowReady()) return true;
+    // raylib gives up at GLFW's first error and asks GLFW nothing more, so
+    // GLFW's last error is the reason ("X11: Failed to open display :7").
+    const char *description = nullptr;
+    glfwGetError(&description);
+    reason = description ? description : "the window system gave no reason";
+    return false;
 }
 void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
 void plat_init_audio() { InitAudioDevice(); }
@@ -225,8 +235,8 @@ ReadResult plat_read_file(const char *name, std::string &text) {
     text = it->second;
     return ReadResult::ok;
 }
-bool plat_replace_file(const char *name, const char *bytes, size_t size) {
-    if (source != Source::script) return replace_file_at(name, bytes, size);
+bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+    if (source != Source::script) return write_file_at(name, bytes, size, reason);
     memory_files[name] = std::string(bytes, size);
     return true;
 }
@@ -236,4 +246,10 @@ void plat_print_line(const char *line) {
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+}
+
+void plat_print_error(const char *line) {
+    std::fputs(line, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
 }

@@ -64,7 +64,13 @@ static bool write_all(HANDLE file, const char *bytes, size_t size) {
     return true;
 }
 
-bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
+// The system's reason for the last failure, as a number (its message text is not needed here).
+static bool failed_with(std::string &reason) {
+    reason = "system error " + std::to_string(GetLastError());
+    return false;
+}
+
+bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason) {
     const std::string temporary = path + ".tmp";
     // A fresh file of our own: a leftover, or a link planted under the name,
     // is removed (a link, not what it points to), and CREATE_NEW refuses
@@ -72,12 +78,13 @@ bool replace_file_at(const std::string &path, const char *bytes, size_t size) {
     DeleteFileA(temporary.c_str());
     HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    if (file == INVALID_HANDLE_VALUE) return failed_with(reason);
     const size_t budget = file_write_budget(size);
     bool ok = write_all(file, bytes, budget) && budget == size && FlushFileBuffers(file);
     ok = CloseHandle(file) && ok;
     // Write-through: the move is on disk when the call returns.
     if (!ok || !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        failed_with(reason);
         DeleteFileA(temporary.c_str());
         return false;
     }

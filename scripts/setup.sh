@@ -19,6 +19,7 @@ packages=(
   libgl1-mesa-dev libegl1-mesa-dev libgl1-mesa-dri
   libasound2-dev libpulse-dev zlib1g-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  clang-14 libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox
 )
 

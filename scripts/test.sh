@@ -1,21 +1,28 @@
 #!/usr/bin/env bash
 # test.sh: sets up, builds and runs every test: unit tests, replays and the
 # end-to-end tests of the real game under Xvfb; then the unit tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer; then the Debian
-# package (installed, started and removed, where the test runs as root) and
-# the Windows build under Wine (where Wine can be installed).
+# under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed
+# run of each reader's fuzz target (scripts/fuzz.sh runs them longer); then
+# the Debian package (installed, started and removed, where the test runs as
+# root) and the Windows build under Wine (where Wine can be installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
 "$root/scripts/build.sh" build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENK_SANITIZE=ON
+cmake -S "$root" -B "$root/build-fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+  -DCMAKE_CXX_COMPILER=clang++ -DBRENK_FUZZ=ON -DBRENK_TESTS=OFF >/dev/null
+cmake --build "$root/build-fuzz" -j "$jobs" --target fuzz_save fuzz_level fuzz_replay
 
 echo "== sanitizers: unit tests"
 (cd "$root/build-asan" && ctest -LE e2e -j "$jobs" --output-on-failure)
 
 echo "== all tests"
 (cd "$root/build-test" && ctest -j "$jobs" --output-on-failure)
+
+echo "== fuzzing: a short fixed run of each reader"
+(cd "$root/build-fuzz" && rm -rf fuzz_work && ctest -L fuzz -j "$jobs" --output-on-failure)
 
 echo "== Debian package"
 "$root/scripts/package_deb.sh" "$root/build-test"

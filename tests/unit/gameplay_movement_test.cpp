@@ -188,11 +188,12 @@ TEST(Movement, TheFirstFramesPullTheAimOffsetInOnlyWhileCaptured) {
     EXPECT_EQ(std::hypot(h.game.player.aim_offset.x, h.game.player.aim_offset.y), settled);
 }
 
-TEST(Movement, TheHandCoversTheFraction10DtOfItsDistanceAndOvershootsAbove0_1s) {
+TEST(Movement, TheHandCoversTheFraction10DtOfItsDistanceAndNeverOvershoots) {
+    // A frame longer than 0.1 s moves as one of 0.1 s: the hand reaches the aim, no further.
     struct Case {
         float dt;
         float hand_x; // the aim is at x 50, the hand starts at 0
-    } cases[] = {{0.05f, 25.0f}, {0.1f, 50.0f}, {0.15f, 75.0f}};
+    } cases[] = {{0.05f, 25.0f}, {0.1f, 50.0f}, {0.15f, 50.0f}, {3.0f, 50.0f}};
     for (const Case &c : cases) {
         World w(Level{});
         w.p.pos = Vector2{25, 0};

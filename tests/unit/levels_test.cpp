@@ -94,6 +94,14 @@ TEST(LevelDocument, WriterForm) {
     EXPECT_EQ(write_level(level), expected);
 }
 
+TEST(LevelDocument, ATinyNegativeIsWrittenWithoutASign) {
+    Level level;
+    level.start = Vector2{-1e-9f, -0.0f};
+    level.finish = Rectangle{-4e-9f, 0, 0, 0};
+    const std::string text = write_level(level);
+    EXPECT_EQ(text.find('-'), std::string::npos) << text;
+}
+
 TEST(LevelDocument, ReaderReplacesTheArraysInDocumentOrder) {
     Level level = small_level();
     level.spikes.resize(5); // leftovers of a previous level

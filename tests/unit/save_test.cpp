@@ -2,8 +2,12 @@
 // and never losing the last good save.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "headless.hpp"
 #include "json.hpp"
+#include "platform_files.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
 
@@ -31,6 +35,11 @@ TEST(SaveText, FloatsAreTheExactValueRoundedTo8Decimals) {
         {626.48730469f, "626.48730469"},
         {-13619.61425781f, "-13619.61425781"},
         {1e-9f, "0.00000000"},
+        // No sign when every written digit is zero: the next save would write it unsigned.
+        {-1e-9f, "0.00000000"},
+        {-4.9e-9f, "0.00000000"},
+        {-5.1e-9f, "-0.00000001"},
+        {-1e-45f, "0.00000000"},
     };
     for (const Case &c : cases) EXPECT_EQ(format_f32(c.value), c.text) << c.value;
 }
@@ -92,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"wrong_type_skipped", "{\"target_fps\": \"fast\", \"DO_NOT_CHANGE\": 78}", "Save found",
                  with_code(78)},
         LoadCase{"too_big_for_i32", "{\"target_fps\": 1e40, \"DO_NOT_CHANGE\": 78}", "Save found", with_code(78)},
-        LoadCase{"fraction_for_i32", "{\"target_fps\": 144.5}", "Save found", Savefile{}},
+        LoadCase{"fraction_for_i32_truncates", "{\"target_fps\": 144.5}", "Save found", with_fps(144)},
+        LoadCase{"negative_fraction_truncates_toward_zero", "{\"target_fps\": -0.9, \"DO_NOT_CHANGE\": 2519.9}",
+                 "Save found", Savefile{0.32f, 0, 2519, 0.06f}},
+        LoadCase{"fraction_just_inside_i32", "{\"DO_NOT_CHANGE\": 2147483647.5}", "Save found", with_code(2147483647)},
+        LoadCase{"fraction_just_outside_i32", "{\"DO_NOT_CHANGE\": -2147483649.5, \"target_fps\": 2147483648.0}",
+                 "Save found", Savefile{}},
         LoadCase{"integral_float_for_i32", "{\"target_fps\": 144.0}", "Save found", with_fps(144)},
         LoadCase{"huge_integer", "{\"DO_NOT_CHANGE\": 99999999999999999999}", "Save found", Savefile{}},
         LoadCase{"too_big_for_f32", "{\"volume\": 1e40}", "Save found", Savefile{}},
@@ -144,6 +158,7 @@ TEST(SaveSave, WritesTheExactTextAndSaysSo) {
     expected.replace(expected.find("0.06000000"), 10, "0.07000000");
     EXPECT_EQ(read_text(h.save_file()), expected);
     EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
+    EXPECT_TRUE(headless::error_lines().empty());
     EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
 }
 
@@ -195,12 +210,201 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
     EXPECT_EQ(loaded.DO_NOT_CHANGE, progress_codes[7]);
 }
 
-TEST(SaveSave, AnUnwritableDirectoryStillSaysSavedAndGoesOn) {
+TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
     headless::reset();
     headless::set_save_dir("/nonexistent/brenk");
     Savefile save;
     save_save(&save);
-    EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
+    EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"saved game :sunglasses:"});
+    EXPECT_EQ(headless::error_lines(), std::vector<std::string>{"cannot write brenk_save: No such file or directory"});
+}
+
+//----------------------------------------------------------------------------------
+// The save is written exactly when a plain open for writing would succeed,
+// into the file that open would write
+//----------------------------------------------------------------------------------
+
+const char *const progress_790_text = "{\n\t\"mouse_sense\": 0.31999999,\n\t\"target_fps\": 60,\n"
+                                      "\t\"DO_NOT_CHANGE\": 790,\n\t\"volume\": 0.06000000\n}";
+
+// Saves the defaults from `dir` in a child running as an unprivileged user;
+// returns the lines it printed, standard output's then the error stream's.
+std::string save_unprivileged(const std::string &dir) {
+    return in_unprivileged_child([&] {
+        headless::reset();
+        headless::set_save_dir(dir);
+        Savefile save;
+        save_save(&save);
+        std::string lines;
+        for (const std::string &line : headless::printed_lines()) lines += line + "\n";
+        for (const std::string &line : headless::error_lines()) lines += "error: " + line + "\n";
+        return lines;
+    });
+}
+
+mode_t mode_of(const std::string &path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+void give_to_unprivileged(const std::string &path) {
+    ASSERT_EQ(::chown(path.c_str(), unprivileged_uid(), unprivileged_gid()), 0) << path;
+}
+
+TEST(SaveWrite, ASaveThatCannotBeOpenedForWritingIsLeftAsItIs) {
+    for (mode_t mode : {0000, 0444}) {
+        TempDir dir;
+        give_to_unprivileged(dir.path.string()); // the folder itself is writable
+        const std::string save = dir.file("brenk_save");
+        write_text(save, progress_790_text);
+        ::chmod(save.c_str(), mode);
+        EXPECT_EQ(save_unprivileged(dir.path.string()),
+                  "saved game :sunglasses:\nerror: cannot write brenk_save: Permission denied\n")
+            << std::oct << mode;
+        EXPECT_EQ(read_text(save), progress_790_text) << std::oct << mode;
+        EXPECT_EQ(mode_of(save) & 07777, mode);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path), {}), 1); // nothing left beside it
+    }
+}
+
+TEST(SaveWrite, AWritableSaveInAFolderThatIsNotWritableIsWrittenInPlace) {
+    TempDir dir; // the folder is root's (or the test user's), mode 0555
+    const std::string save = dir.file("brenk_save");
+    write_text(save, progress_790_text);
+    give_to_unprivileged(save);
+    ::chmod(dir.path.c_str(), 0555);
+    EXPECT_EQ(save_unprivileged(dir.path.string()), "saved game :sunglasses:\n");
+    ::chmod(dir.path.c_str(), 0755);
+    EXPECT_EQ(read_text(save), default_text);
+}
+
+TEST(SaveWrite, ASaveOfAnotherUserThatIsWritableIsWrittenInPlaceAndKeepsItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give the save to another user";
+    TempDir dir;
+    give_to_unprivileged(dir.path.string());
+    const std::string save = dir.file("brenk_save");
+    write_text(save, progress_790_text);
+    ::chmod(save.c_str(), 0666);
+    EXPECT_EQ(save_unprivileged(dir.path.string()), "saved game :sunglasses:\n");
+    EXPECT_EQ(read_text(save), default_text);
+    struct stat st;
+    ASSERT_EQ(::stat(save.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+TEST(SaveWrite, KeepsThePermissionBits) {
+    for (mode_t mode : {0600, 0640, 0664, 0604}) {
+        HeadlessGame h;
+        headless::reset();
+        headless::set_save_dir(h.dir.path.string());
+        write_text(h.save_file(), progress_790_text);
+        ::chmod(h.save_file().c_str(), mode);
+        Savefile save;
+        save_save(&save);
+        EXPECT_EQ(read_text(h.save_file()), default_text);
+        EXPECT_EQ(mode_of(h.save_file()) & 07777, mode) << std::oct << mode;
+    }
+}
+
+TEST(SaveWrite, ALinkIsWrittenThroughToItsFinalTargetAndStaysALink) {
+    struct Case {
+        const char *name;
+        bool target_exists;
+        bool chain; // brenk_save -> hop -> target
+        bool absolute;
+    } cases[] = {
+        {"relative", true, false, false},
+        {"absolute", true, false, true},
+        {"chain", true, true, false},
+        {"dangling", false, false, false},
+    };
+    for (const Case &c : cases) {
+        HeadlessGame h;
+        headless::reset();
+        headless::set_save_dir(h.dir.path.string());
+        std::filesystem::create_directory(h.dir.path / "synced");
+        const std::string target = h.dir.file("synced/settings");
+        if (c.target_exists) {
+            write_text(target, progress_790_text);
+            ::chmod(target.c_str(), 0600);
+        }
+        const std::string to = c.absolute ? target : "synced/settings";
+        if (c.chain) {
+            std::filesystem::create_symlink(to, h.dir.path / "hop");
+            std::filesystem::create_symlink("hop", h.save_file());
+        } else {
+            std::filesystem::create_symlink(to, h.save_file());
+        }
+        Savefile save;
+        save_save(&save);
+        EXPECT_TRUE(std::filesystem::is_symlink(h.save_file())) << c.name;
+        EXPECT_EQ(read_text(target), default_text) << c.name;
+        if (c.target_exists) {
+            EXPECT_EQ(mode_of(target) & 07777, 0600u) << c.name;
+        }
+        EXPECT_TRUE(headless::error_lines().empty()) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.dir.path / "synced"), {}), 1) << c.name;
+    }
+}
+
+TEST(SaveWrite, AHardLinkedSaveIsWrittenInPlace) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    write_text(h.save_file(), progress_790_text);
+    std::filesystem::create_hard_link(h.save_file(), h.dir.path / "backup_name");
+    Savefile save;
+    save_save(&save);
+    EXPECT_EQ(read_text(h.dir.file("backup_name")), default_text);
+    EXPECT_EQ(std::filesystem::hard_link_count(h.save_file()), 2u);
+}
+
+TEST(SaveWrite, SomethingThatIsNotARegularFileIsNotWritten) {
+    TempDir dir;
+    give_to_unprivileged(dir.path.string());
+    const std::string fifo = dir.file("brenk_save");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // In a child, so a write that blocks on the pipe ends the child, not the tests.
+    const std::string lines = in_unprivileged_child([&] {
+        headless::reset();
+        headless::set_save_dir(dir.path.string());
+        Savefile save;
+        save_save(&save);
+        return headless::printed_lines().back() + "\n" + (headless::error_lines().empty() ? "" : "error");
+    });
+    EXPECT_EQ(lines, "saved game :sunglasses:\nerror");
+    EXPECT_TRUE(S_ISFIFO(mode_of(fifo)));
+
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    std::filesystem::create_directory(h.save_file());
+    Savefile save;
+    save_save(&save);
+    EXPECT_TRUE(std::filesystem::is_directory(h.save_file()));
+    EXPECT_EQ(headless::error_lines(), std::vector<std::string>{"cannot write brenk_save: Is a directory"});
+}
+
+TEST(LoadSave, ASaveThatIsNotARegularFileIsNoSaveAndDoesNotBlock) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("brenk_save").c_str(), 0644), 0);
+    const std::string lines = in_unprivileged_child([&] {
+        headless::reset();
+        headless::set_save_dir(dir.path.string());
+        Savefile save;
+        load_save(&save);
+        return headless::printed_lines().back();
+    });
+    EXPECT_EQ(lines, "No save found");
+
+    HeadlessGame h;
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    std::filesystem::create_symlink("/dev/null", h.save_file());
+    Savefile save;
+    load_save(&save);
+    EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"No save found"});
 }
 
 } // namespace

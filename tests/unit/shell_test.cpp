@@ -50,6 +50,18 @@ TEST(StartUp, AnUnusableShaderEndsItWithTwoLines) {
     EXPECT_EQ(h.game.sounds.title_music.id, -1); // no sound was loaded
 }
 
+TEST(StartUp, NoWindowEndsItWithOneLineOnTheErrorStreamBeforeTheShader) {
+    HeadlessGame h;
+    headless::reset();
+    headless::set_window_failure("X11: The DISPLAY environment variable is missing");
+    headless::set_save_dir(h.dir.path.string());
+    EXPECT_FALSE(start_up(h.game));
+    EXPECT_EQ(headless::error_lines(),
+              std::vector<std::string>{"cannot open a window: X11: The DISPLAY environment variable is missing"});
+    EXPECT_TRUE(headless::printed_lines().empty());
+    EXPECT_EQ(h.game.fisheye_shader.id, -1); // no shader was built
+}
+
 TEST(StartUp, SoundsPlayForTheirClipsLengths) {
     HeadlessGame h;
     h.start();

@@ -112,6 +112,19 @@ TEST(ReplayText, NumbersReadBackBitForBit) {
     EXPECT_EQ(v, -0.75f);
 }
 
+TEST(ReplayText, SpansThatDifferOnlyInTheSignOfAZeroStayApart) {
+    // -0 and 0 compare equal as floats, but a replay keeps every bit.
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(HEADER + "2 1/60 0 -0 0\n3 1/60 0 0 0\n1 1/60 -0 0 0\n", r, e));
+    Replay again;
+    ASSERT_TRUE(parse_replay(write_replay(r), again, e)) << e.message;
+    ASSERT_EQ(again.frames.size(), 3u) << write_replay(r);
+    EXPECT_TRUE(std::signbit(again.frames[0].input.mouse.y));
+    EXPECT_FALSE(std::signbit(again.frames[1].input.mouse.y));
+    EXPECT_TRUE(std::signbit(again.frames[2].input.mouse.x));
+}
+
 TEST(ReplayText, WritingThenReadingGivesTheSameReplay) {
     Replay r;
     ReplayError e;

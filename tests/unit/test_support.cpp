@@ -4,6 +4,11 @@
 #include <random>
 #include <sstream>
 
+#include <grp.h>
+#include <pwd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 TempDir::TempDir() {
     static std::mt19937_64 rng(std::random_device{}());
     path = std::filesystem::temp_directory_path() / ("brenk_test_" + std::to_string(rng()));
@@ -47,4 +52,49 @@ void HeadlessGame::frame(std::initializer_list<Button> presses, Vector2 mouse, f
 
 void HeadlessGame::frames(int count, float dt) {
     for (int i = 0; i < count; ++i) frame({}, {0, 0}, 0, dt);
+}
+
+unsigned unprivileged_uid() {
+    if (::geteuid() != 0) return ::geteuid();
+    const passwd *nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_uid : 65534;
+}
+
+unsigned unprivileged_gid() {
+    if (::geteuid() != 0) return ::getegid();
+    const passwd *nobody = ::getpwnam("nobody");
+    return nobody ? nobody->pw_gid : 65534;
+}
+
+std::string in_unprivileged_child(const std::function<std::string()> &body, unsigned timeout_s) {
+    const std::string failed = "<child failed>";
+    const uid_t uid = unprivileged_uid();
+    const gid_t gid = unprivileged_gid();
+    int out[2];
+    if (::pipe(out) != 0) return failed;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) return failed;
+    if (child == 0) {
+        ::close(out[0]);
+        ::alarm(timeout_s);
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)) _exit(3);
+        const std::string report = body();
+        size_t done = 0;
+        while (done < report.size()) {
+            const ssize_t n = ::write(out[1], report.data() + done, report.size() - done);
+            if (n <= 0) _exit(4);
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    ::close(out[1]);
+    std::string report;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0) report.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : failed;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "headless.hpp"
@@ -36,3 +37,13 @@ struct HeadlessGame {
                float dt = 1.0f / 60.0f);
     void frames(int count, float dt = 1.0f / 60.0f);
 };
+
+// Runs `body` in a child process, as the unprivileged user "nobody" when the
+// tests run as root (root passes every permission check), and returns what
+// `body` returned; "<child failed>" when the child crashed, could not drop its
+// privileges or took longer than `timeout_s` seconds.
+std::string in_unprivileged_child(const std::function<std::string()> &body, unsigned timeout_s = 10);
+
+// The user and group `in_unprivileged_child` runs as.
+unsigned unprivileged_uid();
+unsigned unprivileged_gid();

@@ -2,6 +2,7 @@
 // every frame's input as run-length lines. docs/replays.md describes the text.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,9 +46,13 @@ struct FrameInput {
     int64_t clock_ns = 0;   // what the monotonic clock reads in this frame
 };
 
+// The same input bit for bit: -0 and 0 are different inputs.
 inline bool operator==(const FrameInput &a, const FrameInput &b) {
-    return a.dt == b.dt && a.mouse.x == b.mouse.x && a.mouse.y == b.mouse.y && a.wheel == b.wheel &&
-           a.pressed == b.pressed && a.has_clock == b.has_clock && a.clock_ns == b.clock_ns;
+    return std::bit_cast<uint32_t>(a.dt) == std::bit_cast<uint32_t>(b.dt) &&
+           std::bit_cast<uint32_t>(a.mouse.x) == std::bit_cast<uint32_t>(b.mouse.x) &&
+           std::bit_cast<uint32_t>(a.mouse.y) == std::bit_cast<uint32_t>(b.mouse.y) &&
+           std::bit_cast<uint32_t>(a.wheel) == std::bit_cast<uint32_t>(b.wheel) && a.pressed == b.pressed &&
+           a.has_clock == b.has_clock && a.clock_ns == b.clock_ns;
 }
 
 // `count` equal frames in a row.
