@@ -2,15 +2,7 @@
 // calls. The POSIX form is in raylib_backend.cpp.
 #include <cstdint>
 
-// Only the kernel's part of windows.h: its window and drawing names
-// (CloseWindow, DrawText, Rectangle...) would clash with raylib's.
-#define WIN32_LEAN_AND_MEAN
-#define NOGDI
-#define NOUSER
-#ifndef NOMINMAX // the C++ library defines it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_api.hpp"
 
 #include "platform_files.hpp"
 

@@ -1,17 +1,9 @@
 // windows_files.cpp: the save file in Windows' own calls (both backends).
-// The POSIX forms are in common.cpp.
+// The POSIX forms are in posix_files.cpp.
 #include <exception>
 #include <string>
 
-// Only the kernel's part of windows.h: its window and drawing names
-// (CloseWindow, DrawText, Rectangle...) would clash with raylib's.
-#define WIN32_LEAN_AND_MEAN
-#define NOGDI
-#define NOUSER
-#ifndef NOMINMAX // the C++ library defines it already
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "windows_api.hpp"
 
 #include "platform.hpp"
 #include "platform_files.hpp"

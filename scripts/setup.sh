@@ -55,37 +55,12 @@ if deps_built; then
   exit 0
 fi
 
-# Source packages come through a private sources list and private state, so
-# the machine's own apt configuration is never touched. The archive address is
-# taken from the machine's own Debian source entry.
+# Debian's source packages of GLFW and raylib, fetched and checked by apt
+# (scripts/fetch_sources.sh); the raylib taken may be a newer 6.x.
 rm -rf "$work"
-mkdir -p "$work/apt/lists/partial" "$work/src"
-mirror=$(awk '/^URIs:/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources 2>/dev/null || true)
-if [ -z "$mirror" ]; then
-  mirror=$(awk '$1 == "deb" {for (i = 2; i <= NF; i++) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' /etc/apt/sources.list 2>/dev/null || true)
-fi
-[ -n "$mirror" ] || { echo "setup: cannot find the Debian archive in the apt configuration" >&2; exit 1; }
-keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-{
-  echo "deb-src [signed-by=$keyring] $mirror trixie main"
-  echo "deb-src [signed-by=$keyring] $mirror sid main"
-} > "$work/apt/sources.list"
-apt_opts=(-o "Dir::Etc::SourceList=$work/apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-          -o "Dir::State::Lists=$work/apt/lists")
-apt-get "${apt_opts[@]}" update -q
-
-if ! apt-cache "${apt_opts[@]}" showsrc raylib | grep -qx "Version: $raylib_version"; then
-  newest=$(apt-cache "${apt_opts[@]}" showsrc raylib | awk '/^Version: 6\./ {print $2}' | sort -V | tail -n 1)
-  [ -n "$newest" ] || { echo "setup: no raylib 6.x source offered" >&2; exit 1; }
-  echo "setup: raylib $raylib_version is no longer offered; taking $newest"
-  raylib_version=$newest
-  want="glfw $glfw_version raylib $raylib_version"
-fi
-
-cd "$work/src"
-apt-get "${apt_opts[@]}" source --download-only "glfw3=$glfw_version" "raylib=$raylib_version"
-dpkg-source --no-check -x glfw3_*.dsc glfw >/dev/null
-dpkg-source --no-check -x raylib_*.dsc raylib >/dev/null
+raylib_version=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
+want="glfw $glfw_version raylib $raylib_version"
+cd "$work"
 
 jobs=$(nproc)
 rm -rf "$prefix"
