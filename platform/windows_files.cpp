@@ -56,9 +56,15 @@ static bool write_all(HANDLE file, const char *bytes, size_t size) {
     return true;
 }
 
-// The system's reason for the last failure, as a number (its message text is not needed here).
+// The system's reason for the last failure, in its own words ("The system
+// cannot find the path specified."), or its number when it has none.
 static bool failed_with(std::string &reason) {
-    reason = "system error " + std::to_string(GetLastError());
+    const DWORD error = GetLastError();
+    char text[512] = {};
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                                  MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+    while (length > 0 && (text[length - 1] == '\n' || text[length - 1] == '\r' || text[length - 1] == ' ')) --length;
+    reason = length > 0 ? std::string(text, length) : "system error " + std::to_string(error);
     return false;
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "headless.hpp"
 #include "json.hpp"
@@ -216,9 +218,20 @@ TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
     Savefile save;
     save_save(&save);
     EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"saved game :sunglasses:"});
+#ifdef _WIN32
+    // The system's own words, which differ between versions of Windows (and Wine).
+    ASSERT_EQ(headless::error_lines().size(), 1u);
+    const std::string line = headless::error_lines()[0], prefix = "cannot write brenk_save: ";
+    EXPECT_EQ(line.rfind(prefix, 0), 0u) << line;
+    EXPECT_GT(line.size(), prefix.size()) << line;
+#else
     EXPECT_EQ(headless::error_lines(), std::vector<std::string>{"cannot write brenk_save: No such file or directory"});
+#endif
 }
 
+// Permissions, owners, links and FIFOs are POSIX's; the Windows save has its
+// own rule (a fresh temporary file moved over the save).
+#ifndef _WIN32
 //----------------------------------------------------------------------------------
 // The save is written exactly when a plain open for writing would succeed,
 // into the file that open would write
@@ -406,5 +419,7 @@ TEST(LoadSave, ASaveThatIsNotARegularFileIsNoSaveAndDoesNotBlock) {
     load_save(&save);
     EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"No save found"});
 }
+
+#endif // _WIN32
 
 } // namespace

@@ -4,10 +4,12 @@
 #include <random>
 #include <sstream>
 
+#ifndef _WIN32
 #include <grp.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 TempDir::TempDir() {
     static std::mt19937_64 rng(std::random_device{}());
@@ -54,6 +56,7 @@ void HeadlessGame::frames(int count, float dt) {
     for (int i = 0; i < count; ++i) frame({}, {0, 0}, 0, dt);
 }
 
+#ifndef _WIN32 // users and child processes are POSIX's
 unsigned unprivileged_uid() {
     if (::geteuid() != 0) return ::geteuid();
     const passwd *nobody = ::getpwnam("nobody");
@@ -98,3 +101,4 @@ std::string in_unprivileged_child(const std::function<std::string()> &body, unsi
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : failed;
 }
+#endif

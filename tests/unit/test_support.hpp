@@ -38,6 +38,7 @@ struct HeadlessGame {
     void frames(int count, float dt = 1.0f / 60.0f);
 };
 
+#ifndef _WIN32
 // Runs `body` in a child process, as the unprivileged user "nobody" when the
 // tests run as root (root passes every permission check), and returns what
 // `body` returned; "<child failed>" when the child crashed, could not drop its
@@ -47,3 +48,4 @@ std::string in_unprivileged_child(const std::function<std::string()> &body, unsi
 // The user and group `in_unprivileged_child` runs as.
 unsigned unprivileged_uid();
 unsigned unprivileged_gid();
+#endif
