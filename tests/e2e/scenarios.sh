@@ -165,7 +165,7 @@ scenario_volume() {
 
 # The pinned replays, and brenk-sim beside the game.
 REPLAYS=$(cd "$here/../replays" && pwd)
-BRENK_SIM=${BRENK_SIM:-$(dirname "$BRENK")/brenk-sim}
+BRENK_SIM=${BRENK_SIM:-$(dirname "${BRENK:-.}")/brenk-sim}
 
 # A short session recorded with its trace: the level list, LEVEL 0, mouse
 # motion, a restart, Escape, close. brenk-sim's trace of the recording must
