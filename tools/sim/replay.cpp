@@ -42,7 +42,12 @@ template <typename T> bool parse_whole(std::string_view token, T &value) {
 
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
-std::string quoted(std::string_view token) { return "\"" + std::string(token) + "\""; }
+std::string quoted(std::string_view token) {
+    std::string out = "\"";
+    out += token;
+    out += '"';
+    return out;
+}
 
 bool parse_outcome(std::string_view token, Outcome &outcome) {
     for (int i = 0; i < 5; ++i)
@@ -313,7 +318,7 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
     }
     Level level;
     if (!parse_level(doc_text, level)) {
-        error = ReplayError{0, "\"" + document.string() + "\" is not a level document"};
+        error = ReplayError{0, quoted(std::string_view(document.string())) + " is not a level document"};
         return false;
     }
     replay.start.document = std::move(doc_text);
@@ -349,7 +354,10 @@ std::string replay_header_text(const Replay &replay) {
         for (const ExpectedRun &run : e.runs) {
             out += " ";
             out += outcome_name(run.outcome);
-            if (run.frames >= 0) out += "@" + std::to_string(run.frames);
+            if (run.frames >= 0) {
+                out += '@';
+                out += std::to_string(run.frames);
+            }
         }
         out += "\n";
     }
@@ -365,7 +373,11 @@ std::string frame_line_text(const FrameSpan &span) {
                       format_replay_float(in.wheel);
     for (int b = 0; b < BUTTON_COUNT; ++b)
         if ((in.pressed >> b) & 1u) out += std::string(" ") + button_names[b];
-    if (in.has_clock) out += " " + std::string(CLOCK_PREFIX) + std::to_string(in.clock_ns);
+    if (in.has_clock) {
+        out += ' ';
+        out += CLOCK_PREFIX;
+        out += std::to_string(in.clock_ns);
+    }
     return out + "\n";
 }
 

@@ -105,7 +105,10 @@ std::vector<std::string> expectation_failures(const Replay &replay, const PlayRe
             const RunRecord &got = result.runs[i];
             if (want.outcome != got.outcome || (want.frames >= 0 && want.frames != got.frames)) {
                 std::string w = outcome_name(want.outcome);
-                if (want.frames >= 0) w += "@" + std::to_string(want.frames);
+                if (want.frames >= 0) {
+                    w += '@';
+                    w += std::to_string(want.frames);
+                }
                 failures.push_back("run " + std::to_string(i + 1) + ": expected " + w + ", got " +
                                    outcome_name(got.outcome) + "@" + std::to_string(got.frames));
             }
