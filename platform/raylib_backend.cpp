@@ -13,8 +13,12 @@
 #include "platform_files.hpp"
 #include "raylib.h"
 
+#ifdef __EMSCRIPTEN__ // the browser's side: frame cap, shader form, save, console
+#include "web/web_platform.hpp"
+#else
 #define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
 #include "GLFW/glfw3.h"
+#endif
 
 namespace {
 std::vector<Sound> sounds;
@@ -114,36 +118,63 @@ bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
 // Set before the first raylib call, which may already log.
 [[maybe_unused]] const bool quiet_raylib = (SetTraceLogLevel(LOG_WARNING), true);
 
-// A script keeps its own pace.
+// A script keeps its own pace. In a browser raylib never waits: the browser
+// drives the frames and the entry point runs those the cap lets through.
+#ifdef __EMSCRIPTEN__
+void plat_set_target_fps(int fps) {
+    SetTargetFPS(0);
+    web::set_frame_cap(fps);
+}
+#else
 void plat_set_target_fps(int fps) { SetTargetFPS(source == Source::script ? 0 : fps); }
+#endif
 bool plat_open_window(int width, int height, const char *title, std::string &reason) {
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
     if (IsWindowReady()) return true;
+#ifdef __EMSCRIPTEN__
+    reason = "the browser gave no WebGL 2 context";
+    return false;
+#else
     // raylib gives up at GLFW's first error and asks GLFW nothing more, so
     // GLFW's last error is the reason ("X11: Failed to open display :7").
     const char *description = nullptr;
     glfwGetError(&description);
     reason = description ? description : "the window system gave no reason";
     return false;
+#endif
 }
 void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
 void plat_init_audio() { InitAudioDevice(); }
 void plat_disable_exit_key() { SetExitKey(KEY_NULL); }
+#ifdef __EMSCRIPTEN__ // a tab closes without asking the page (raylib's answer would sleep)
+bool plat_window_should_close() { return false; }
+#else
 bool plat_window_should_close() { return WindowShouldClose(); }
+#endif
 void plat_close_window() { CloseWindow(); }
 void plat_set_window_title(const char *title) { SetWindowTitle(title); }
+#ifdef __EMSCRIPTEN__ // the page's icon (icon.png beside it) stands for the window's
+void plat_set_window_icon_png(const unsigned char *, int) {}
+#else
 void plat_set_window_icon_png(const unsigned char *png, int length) {
     Image icon = LoadImageFromMemory(".png", png, length);
     SetWindowIcon(icon);
 }
+#endif
 void plat_toggle_borderless_windowed() { ToggleBorderlessWindowed(); }
 // A script's cursor is the game's, not the viewer's.
 void plat_disable_cursor() {
     if (source != Source::script) DisableCursor();
+#ifdef __EMSCRIPTEN__
+    web::cursor_held(true);
+#endif
 }
 void plat_enable_cursor() {
     if (source != Source::script) EnableCursor();
+#ifdef __EMSCRIPTEN__
+    web::cursor_held(false);
+#endif
 }
 int plat_screen_width() { return GetScreenWidth(); }
 int plat_screen_height() { return GetScreenHeight(); }
@@ -211,7 +242,11 @@ void plat_draw_target_pro(TargetHandle target, Rectangle source, Rectangle dest,
 }
 
 ShaderHandle plat_load_fragment_shader(const char *fragment_source) {
+#ifdef __EMSCRIPTEN__
+    shaders.push_back(LoadShaderFromMemory(nullptr, web::glsl_es_fragment_source(fragment_source).c_str()));
+#else
     shaders.push_back(LoadShaderFromMemory(nullptr, fragment_source));
+#endif
     return ShaderHandle{static_cast<int>(shaders.size()) - 1};
 }
 bool plat_is_shader_valid(ShaderHandle shader) { return IsShaderValid(shaders[shader.id]); }
@@ -236,12 +271,24 @@ ReadResult plat_read_file(const char *name, std::string &text) {
     return ReadResult::ok;
 }
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+#ifdef __EMSCRIPTEN__
+    if (source != Source::script) {
+        const bool written = write_file_at(name, bytes, size, reason);
+        web::persist_files();
+        return written;
+    }
+#else
     if (source != Source::script) return write_file_at(name, bytes, size, reason);
+#endif
     memory_files[name] = std::string(bytes, size);
     return true;
 }
 size_t file_write_budget(size_t size) { return size; } // a real disk decides
 
+#ifdef __EMSCRIPTEN__
+void plat_print_line(const char *line) { web::print_line(line, false); }
+void plat_print_error(const char *line) { web::print_line(line, true); }
+#else
 void plat_print_line(const char *line) {
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
@@ -253,3 +300,4 @@ void plat_print_error(const char *line) {
     std::fputc('\n', stderr);
     std::fflush(stderr);
 }
+#endif

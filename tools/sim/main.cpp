@@ -19,7 +19,9 @@
 
 #include "check.hpp"
 #include "runner.hpp"
+#ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build has no zlib for the level maps
 #include "solve_command.hpp"
+#endif
 
 namespace {
 
@@ -32,7 +34,11 @@ int usage() {
         stderr,
         "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
         "       brenk-sim check LEVEL [REPLAY...]\n       %s\n",
+#ifndef BRENK_SIM_REPLAYS_ONLY
         level_command_usage());
+#else
+        "(solve and map: in the desktop build)");
+#endif
     return EXIT_UNREADABLE;
 }
 
@@ -185,7 +191,9 @@ int main(int argc, char **argv) {
         return trace(argv[2], every < 1 ? 1 : every);
     }
     if (command == "check") return check(argc, argv);
+#ifndef BRENK_SIM_REPLAYS_ONLY
     if (command == "solve" || command == "map") return level_command(argc, argv);
+#endif
     if (command == "format" && argc == 3) {
         Replay replay;
         if (!load(argv[2], replay)) return EXIT_UNREADABLE;

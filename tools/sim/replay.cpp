@@ -3,6 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
 #include <filesystem>
 
 #include "platform_files.hpp"
@@ -34,11 +38,95 @@ std::vector<std::string_view> tokens_of(std::string_view line) {
     return tokens;
 }
 
+#ifdef __EMSCRIPTEN__
+// The web build's C++ library has std::from_chars and std::to_chars for
+// integers only. These take their place for floating point with the same
+// results: the C library's correctly rounded reading, and the shortest text
+// that reads back to the same value, in the shorter of the plain and the
+// exponent forms (the plain one on a tie), as std::to_chars writes it.
+template <typename T> T read_number(const char *text, char **end) {
+    if constexpr (std::is_same_v<T, float>)
+        return std::strtof(text, end);
+    else
+        return std::strtod(text, end);
+}
+
+// `text` as a whole, in the form std::from_chars takes (hex: without "0x").
+template <typename T> bool chars_to_number(std::string_view text, T &value, bool hex) {
+    if (text.empty() || text[0] == ' ' || text[0] == '+' || text.find_first_of(" \t\n") != std::string_view::npos)
+        return false;
+    const bool negative = text[0] == '-';
+    std::string_view body = negative ? text.substr(1) : text;
+    if (body.empty() || body[0] == '-' || body[0] == '+') return false;
+    const bool prefixed = body.size() > 1 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X');
+    if (prefixed && !hex) return false; // std::from_chars reads "0x1" as a 0 with "x1" left
+    std::string whole = std::string(negative ? "-" : "") + (hex ? "0x" : "") + std::string(body);
+    char *end = nullptr;
+    const T v = read_number<T>(whole.c_str(), &end);
+    if (end != whole.c_str() + whole.size()) return false;
+    value = v;
+    return true;
+}
+
+template <typename T> bool parse_whole(std::string_view token, T &value) {
+    if (token.empty() || token[0] == '+') return false;
+    if constexpr (std::is_floating_point_v<T>) {
+        return chars_to_number(token, value, false);
+    } else {
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+        return ec == std::errc{} && end == token.data() + token.size();
+    }
+}
+
+template <typename T> std::string shortest_text(T value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    const bool negative = std::signbit(value);
+    const T magnitude = negative ? -value : value;
+    if (magnitude == 0) return negative ? "-0" : "0";
+    // The fewest significant digits that read back to the value.
+    constexpr int max_digits = std::is_same_v<T, float> ? 9 : 17;
+    char sci[64];
+    for (int digits = 1; digits <= max_digits; ++digits) {
+        std::snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(magnitude));
+        if (read_number<T>(sci, nullptr) == magnitude) break;
+    }
+    // sci is "d.ddde[+-]XX": its digits and exponent.
+    std::string mantissa(sci, std::strchr(sci, 'e'));
+    const int exponent = std::atoi(std::strchr(sci, 'e') + 1);
+    std::string digits;
+    for (char c : mantissa)
+        if (c != '.') digits += c;
+    std::string exponent_form = digits.substr(0, 1);
+    if (digits.size() > 1) exponent_form += "." + digits.substr(1);
+    char exp_text[16];
+    std::snprintf(exp_text, sizeof exp_text, "e%c%02d", exponent < 0 ? '-' : '+', exponent < 0 ? -exponent : exponent);
+    exponent_form += exp_text;
+    std::string plain;
+    const int point = exponent + 1; // digits before the decimal point
+    if (point <= 0)
+        plain = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        plain = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        plain = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    const std::string &shorter = exponent_form.size() < plain.size() ? exponent_form : plain;
+    return (negative ? "-" : "") + shorter;
+}
+#else
 template <typename T> bool parse_whole(std::string_view token, T &value) {
     if (token.empty() || token[0] == '+') return false;
     auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
     return ec == std::errc{} && end == token.data() + token.size();
 }
+
+template <typename T> std::string shortest_text(T value) {
+    char text[64];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    (void)ec;
+    return std::string(text, end);
+}
+#endif
 
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
@@ -257,12 +345,20 @@ bool parse_replay_float(std::string_view token, float &value) {
     if (body.size() > 2 && body[0] == '0' && (body[1] == 'x' || body[1] == 'X')) {
         body = body.substr(2);
         if (body.empty() || body[0] == '-' || body[0] == '+') return false;
+#ifdef __EMSCRIPTEN__
+        if (!chars_to_number(body, v, true)) return false;
+#else
         auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::hex);
         if (ec != std::errc{} || end != body.data() + body.size()) return false;
+#endif
     } else {
         if (body.empty() || body[0] == '-' || body[0] == '+') return false;
+#ifdef __EMSCRIPTEN__
+        if (!chars_to_number(body, v, false)) return false;
+#else
         auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), v, std::chars_format::general);
         if (ec != std::errc{} || end != body.data() + body.size()) return false;
+#endif
     }
     if (!std::isfinite(v)) return false;
     value = negative ? -v : v;
@@ -273,10 +369,7 @@ std::string format_replay_float(float value) {
     // Common frame times read best as fractions.
     for (int n = 1; n <= 1000; ++n)
         if (value == 1.0f / static_cast<float>(n) && n > 1) return "1/" + std::to_string(n);
-    char text[64];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    (void)ec;
-    return std::string(text, end);
+    return shortest_text(value);
 }
 
 bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
@@ -332,10 +425,7 @@ std::string replay_header_text(const Replay &replay) {
     case StartKind::title: out += "start title\n"; break;
     case StartKind::level: out += "start level " + std::to_string(s.level) + "\n"; break;
     case StartKind::file: {
-        char pass[64];
-        auto [end, ec] = std::to_chars(pass, pass + sizeof pass, s.pass_time);
-        (void)ec;
-        out += "start file " + s.file + " " + std::string(pass, end) + "\n";
+        out += "start file " + s.file + " " + shortest_text(s.pass_time) + "\n";
         break;
     }
     }

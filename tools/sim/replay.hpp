@@ -2,8 +2,8 @@
 // every frame's input as run-length lines. docs/replays.md describes the text.
 #pragma once
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,13 +46,18 @@ struct FrameInput {
     int64_t clock_ns = 0;   // what the monotonic clock reads in this frame
 };
 
+// A float's bits (std::bit_cast, which the web build's C++ library lacks).
+inline uint32_t float_bits(float value) {
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
 // The same input bit for bit: -0 and 0 are different inputs.
 inline bool operator==(const FrameInput &a, const FrameInput &b) {
-    return std::bit_cast<uint32_t>(a.dt) == std::bit_cast<uint32_t>(b.dt) &&
-           std::bit_cast<uint32_t>(a.mouse.x) == std::bit_cast<uint32_t>(b.mouse.x) &&
-           std::bit_cast<uint32_t>(a.mouse.y) == std::bit_cast<uint32_t>(b.mouse.y) &&
-           std::bit_cast<uint32_t>(a.wheel) == std::bit_cast<uint32_t>(b.wheel) && a.pressed == b.pressed &&
-           a.has_clock == b.has_clock && a.clock_ns == b.clock_ns;
+    return float_bits(a.dt) == float_bits(b.dt) && float_bits(a.mouse.x) == float_bits(b.mouse.x) &&
+           float_bits(a.mouse.y) == float_bits(b.mouse.y) && float_bits(a.wheel) == float_bits(b.wheel) &&
+           a.pressed == b.pressed && a.has_clock == b.has_clock && a.clock_ns == b.clock_ns;
 }
 
 // `count` equal frames in a row.

@@ -1,0 +1,67 @@
+// web/main.cpp: the game's entry in a browser. The browser drives the frames
+// (a frame per animation frame, as many as the frame cap lets through); the
+// six sound clips are made here, by the same generator that makes them for
+// the desktop build, into the space the page reserves for them, so the page
+// downloads the generator rather than the clips.
+#include <emscripten.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "assets.hpp"
+#include "shell.hpp"
+#include "wav_files.hpp"
+#include "web/web_platform.hpp"
+
+namespace {
+
+// The clip of each sound asset, by its file name; false when a clip is not
+// the size its space was reserved at (a generator the page was not built with).
+bool make_sounds() {
+    static constexpr struct {
+        AssetId id;
+        const char *file;
+    } sounds[] = {
+#define BRENK_ASSET(id, name)
+#define BRENK_SOUND(id, name) {ASSET_##id, #name ".wav"},
+#include "asset_list.inc"
+    };
+    for (const auto &sound : sounds)
+        for (const brenk::snd::SoundFile &file : brenk::snd::SOUND_FILES) {
+            if (std::strcmp(file.name, sound.file) != 0) continue;
+            const std::vector<char> bytes = brenk::snd::sound_file_bytes(file);
+            const Asset space = asset(sound.id);
+            if (bytes.size() != space.size) return false;
+            std::memcpy(const_cast<unsigned char *>(space.data), bytes.data(), bytes.size());
+        }
+    return true;
+}
+
+void browser_frame(void *state) {
+    if (!web::frame_due()) return;
+    Game &game = *static_cast<Game *>(state);
+    run_frame(game);
+    if (game.running) return;
+    emscripten_cancel_main_loop();
+    shut_down(game);
+    web::page_stopped("Brenk has ended. Reload the page to play again.");
+}
+
+} // namespace
+
+int main() {
+    static Game game; // lives for the whole page
+    if (!make_sounds()) {
+        web::page_stopped("The sounds could not be made: this page was built badly.");
+        return 1;
+    }
+    if (!start_up(game)) {
+        web::page_stopped("Brenk cannot start here: this browser gives no WebGL 2, or its graphics driver cannot "
+                          "build the lens shader.");
+        return 1;
+    }
+    web::page_running();
+    emscripten_set_main_loop_arg(browser_frame, &game, 0, 1);
+    return 0;
+}

@@ -1,0 +1,34 @@
+// web_platform.hpp: what the browser's side of the platform layer adds for
+// the web build's entry point (game/web/main.cpp) and for raylib_backend.cpp.
+// The browser drives the frames; the page (shell.html) shows the messages.
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// The settings' frame cap over the browser's frames: true when this
+// animation frame is one the game runs. A cap of 0 runs every frame.
+void set_frame_cap(int fps);
+bool frame_due();
+
+// The lens shader's OpenGL 3.3 source in the GLSL ES 3.00 form WebGL 2 takes.
+std::string glsl_es_fragment_source(const char *desktop_source);
+
+// The files written so far kept in the browser's IndexedDB. Lines printed
+// while they are on their way are held and printed once they are there, so
+// "saved game :sunglasses:" means the save is stored.
+void persist_files();
+
+// Printed lines go to the browser's console, in order with the held ones.
+void print_line(const char *line, bool error);
+
+// Whether the game holds the cursor: a click on the page takes the pointer
+// back after the browser let it go (Escape releases it in every browser).
+void cursor_held(bool held);
+
+// The page shows that the game runs, or why it stopped.
+void page_running();
+void page_stopped(const char *message);
+
+} // namespace web
