@@ -85,3 +85,11 @@ target_link_libraries(brenk-sim PRIVATE brenk_replay game level_sources platform
 # Node's own fetch is never asked for the wasm file.
 target_link_options(brenk-sim PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1
                     -sINITIAL_MEMORY=67108864 -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
+
+# The sound generator under Node.js: the page's clips are its clips, and
+# scripts/test_web.sh holds them to the Linux generator's, byte for byte.
+add_executable(brenk-soundgen assets/sounds/gen_sounds.cpp)
+target_link_libraries(brenk-soundgen PRIVATE brenk_sound_files)
+target_compile_options(brenk-soundgen PRIVATE -O2 -Wall -Wextra -Werror -ffp-contract=off)
+target_link_options(brenk-soundgen PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+                    -sWASM_ASYNC_COMPILATION=0)

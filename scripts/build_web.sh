@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build_web.sh: builds Brenk for the browser into build-web/: index.html,
-# brenk.js and brenk.wasm, a page any static file server can serve; and
-# build-web/brenk-sim.js (with its .wasm), the replay tool for Node.js.
+# brenk.js and brenk.wasm, a page any static file server can serve; and for
+# Node.js brenk-sim.js and brenk-soundgen.js (each with its .wasm), to hold the
+# web build's replays and clips to the Linux build's (scripts/test_web.sh).
 # Installs Emscripten and what the web tests need first when they are missing
 # (as root, or through sudo), and builds raylib for the web from the same
 # Debian source package as scripts/setup.sh, into .deps/web-prefix (skipped
@@ -70,8 +71,11 @@ g++ -std=c++20 -O2 -Wall -Wextra -Werror -ffp-contract=off -fno-fast-math "$root
 
 emcmake cmake -S "$root" -B "$out/build" -DCMAKE_BUILD_TYPE=Release -DBRENK_DEPS="$prefix" \
   -Dnlohmann_json_DIR="$prefix/share/cmake/nlohmann_json" -DBRENK_HOST_SOUNDGEN="$host/brenk-soundgen" >/dev/null
-cmake --build "$out/build" -j "$jobs" --target brenk brenk-sim
+cmake --build "$out/build" -j "$jobs" --target brenk brenk-sim brenk-soundgen
 cp "$out/build/brenk.html" "$out/index.html"
-cp "$out/build/brenk.js" "$out/build/brenk.wasm" "$out/build/brenk-sim.js" "$out/build/brenk-sim.wasm" "$out/"
+cp "$out/build/brenk.js" "$out/build/brenk.wasm" "$out/"
+for tool in brenk-sim brenk-soundgen; do
+  cp "$out/build/$tool.js" "$out/build/$tool.wasm" "$out/"
+done
 cp "$root/assets/icon.png" "$out/icon.png"
-echo "build_web: index.html brenk.js brenk.wasm icon.png (and brenk-sim.js) in build-web/"
+echo "build_web: index.html brenk.js brenk.wasm icon.png (and brenk-sim.js, brenk-soundgen.js) in build-web/"

@@ -4,7 +4,8 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer; then a short, fixed
 # run of each reader's fuzz target (scripts/fuzz.sh runs them longer); then
 # the Debian package (installed, started and removed, where the test runs as
-# root) and the Windows build under Wine (where Wine can be installed).
+# root), the Windows build under Wine (where Wine can be installed) and the
+# web build under Node.js and headless Chromium (where they can be installed).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -32,3 +33,6 @@ status=0
 
 echo "== Windows build under Wine"
 "$root/scripts/test_windows.sh" "$root/build-test/brenk-sim"
+
+echo "== web build under Node.js and headless Chromium"
+"$root/scripts/test_web.sh" "$root/build-test/brenk-sim"

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# package_web.sh: builds the page (scripts/build_web.sh) and makes
+# build-web/brenk-<version>-web.zip: index.html, brenk.js, brenk.wasm and
+# icon.png at the top of the archive, as game portals take them; any static
+# file server serves the unpacked folder.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-web"
+"$root/scripts/build_web.sh"
+version=$(sed -n 's/^project(brenk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+page_files=(index.html brenk.js brenk.wasm icon.png)
+zip_file="$out/brenk-$version-web.zip"
+rm -f "$zip_file"
+(cd "$out" && zip -q -9 -X "$zip_file" "${page_files[@]}")
+raw=0
+gz=0
+for f in "${page_files[@]}"; do
+  raw=$((raw + $(stat -c %s "$out/$f")))
+  gz=$((gz + $(gzip -9 -c "$out/$f" | wc -c)))
+done
+echo "$zip_file: $(stat -c %s "$zip_file") bytes; the page: $raw bytes, $gz bytes gzip-compressed"

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# test_web.sh [LINUX_BRENK_SIM]: builds the web build (scripts/build_web.sh)
+# and tests it: brenk-sim under Node.js plays and traces every replay in
+# tests/replays with text equal to the Linux build's, to the last float bit;
+# the sound generator compiled to wasm writes the clips byte for byte as the
+# Linux one does (the page makes its clips with it); and the page itself in
+# headless Chromium, end to end (tests/web/page_test.py).
+# Where the packages cannot be installed, says so and skips (exit 0).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-web"
+linux_sim=${1:-$root/build-test/brenk-sim}
+
+packages=(emscripten binaryen nodejs chromium python3-websocket imagemagick)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=()
+  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo -n)
+  if ! { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+         --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
+         { "${sudo_cmd[@]}" apt-get update -q >/dev/null 2>&1 &&
+           "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
+             --no-install-recommends "${missing[@]}" >/dev/null 2>&1; }; }; then
+    echo "SKIP: web tests: ${missing[*]} cannot be installed on this machine"
+    exit 0
+  fi
+fi
+
+start=$SECONDS
+"$root/scripts/build_web.sh"
+echo "== web: built in $((SECONDS - start)) s"
+
+passed=0
+failed=0
+check() { # name command...
+  local name=$1
+  shift
+  if "$@"; then
+    echo "PASS: web $name"
+    passed=$((passed + 1))
+  else
+    echo "FAIL: web $name"
+    failed=$((failed + 1))
+  fi
+}
+
+# Node's own fetch would be asked for the wasm file by the page's loader; the
+# tools load it synchronously, so nothing is fetched.
+node_sim() { node "$out/brenk-sim.js" "$@"; }
+
+same_text() { # what linux-output node-output
+  [ "$2" = "$3" ] && return 0
+  echo "$1 differs between Linux and Node.js:"
+  diff <(echo "$2") <(echo "$3") | head -n 10
+  return 1
+}
+
+all_replays_play() {
+  local linux node status=0
+  linux=$("$linux_sim" play tests/replays/*.replay) || status=$?
+  node=$(node_sim play tests/replays/*.replay) || true
+  same_text "play" "$linux" "$node" || return 1
+  [ "$status" = 0 ] || { echo "$linux" | grep -B 3 FAILS; return 1; }
+}
+
+same_trace() {
+  same_text "trace $1" "$("$linux_sim" trace "$1")" "$(node_sim trace "$1")"
+}
+
+same_clips() {
+  local dir="$out/node-clips" f status=0
+  rm -rf "$dir"
+  node "$out/brenk-soundgen.js" "$dir"
+  for f in "$out/build/assets/sounds/"*.wav; do
+    cmp "$f" "$dir/$(basename "$f")" || status=1
+  done
+  return $status
+}
+
+cd "$root"
+if [ -x "$linux_sim" ]; then
+  check "replays played under Node.js" all_replays_play
+  for replay in tests/replays/*.replay; do
+    check "replay $(basename "$replay") traced under Node.js" same_trace "$replay"
+  done
+else
+  echo "FAIL: web replays: no Linux brenk-sim at $linux_sim to compare with"
+  failed=$((failed + 1))
+fi
+check "clips made in wasm equal the Linux generator's" same_clips
+check "page in headless Chromium" /usr/bin/python3 "$root/tests/web/page_test.py" "$out" "$root/docs/screenshots/title.png"
+
+echo "web: $passed passed, $failed failed"
+[ "$failed" = 0 ]
