@@ -11,12 +11,13 @@ dir="$E2E_TMP/native"
 mkdir -p "$dir"
 printf '{\n\t"mouse_sense": 0.31999999,\n\t"target_fps": 0,\n\t"DO_NOT_CHANGE": 358,\n\t"volume": 0.06000000\n}' \
   >"$dir/brenk_save"
+KEY_HOLD=0.5
 start_game "$dir" --record "$dir/session.replay"
 sleep "$seconds"
 key Return
 sleep 0.5
 key Down Return
-wait_for_pixel 5 5 "255,24,31" 10 || fail "LEVEL 0 did not start"
+wait_for_pixel 5 5 "255,24,31" 30 || fail "LEVEL 0 did not start"
 sleep "$seconds"
 close_game >/dev/null
 # Frames before the first Enter are the title's; after the second, the level's
@@ -28,8 +29,8 @@ awk -v skip=0.5 '
     for (i = 6; i <= NF; i++) if ($i == "ENTER") enter = 1
     if (enter) { phase++; elapsed = 0 }
     for (k = 0; k < n; k++) {
+      if (elapsed >= skip) { frames[phase]++; time[phase] += dt }
       elapsed += dt
-      if (elapsed > skip) { frames[phase]++; time[phase] += dt }
     }
   }
   $1 == "frames" { seen = 1; phase = 0 }

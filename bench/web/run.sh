@@ -6,7 +6,7 @@
 # desktop brenk and close_window.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build-test}" && pwd)
+build=$(cd "${1:-$root/build-test}" && pwd) # absolute: the game starts in a folder of its own
 "$root/scripts/build_web.sh" >/dev/null
 /usr/bin/python3 "$root/bench/web/page_fps.py" "$root/build-web"
 "$root/bench/web/native_fps.sh" "$build/brenk" "$build/close_window"
