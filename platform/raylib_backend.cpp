@@ -3,6 +3,7 @@
 // sources of frame_source.hpp, for recording and playing replays.
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -254,10 +255,22 @@ void plat_begin_shader_mode(ShaderHandle shader) { BeginShaderMode(shaders[shade
 void plat_end_shader_mode() { EndShaderMode(); }
 
 SoundHandle plat_load_sound_wav(const unsigned char *wav, int length) {
+#ifdef __EMSCRIPTEN__ // a clip the page makes later (web::reload_sound): silent until then
+    if (length < 4 || std::memcmp(wav, "RIFF", 4) != 0) {
+        sounds.push_back(Sound{});
+        return SoundHandle{static_cast<int>(sounds.size()) - 1};
+    }
+#endif
     Wave wave = LoadWaveFromMemory(".wav", wav, length);
     sounds.push_back(LoadSoundFromWave(wave));
     return SoundHandle{static_cast<int>(sounds.size()) - 1};
 }
+#ifdef __EMSCRIPTEN__
+void web::reload_sound(SoundHandle sound, const unsigned char *wav, int length) {
+    UnloadSound(sounds[sound.id]);
+    sounds[sound.id] = LoadSoundFromWave(LoadWaveFromMemory(".wav", wav, length));
+}
+#endif
 void plat_play_sound(SoundHandle sound) { PlaySound(sounds[sound.id]); }
 void plat_stop_sound(SoundHandle sound) { StopSound(sounds[sound.id]); }
 bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sound.id]); }

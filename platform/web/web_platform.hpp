@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform.hpp"
+
 namespace web {
 
 // The settings' frame cap over the browser's frames: true when this
@@ -19,6 +21,10 @@ std::string glsl_es_fragment_source(const char *desktop_source);
 // while they are on their way are held and printed once they are there, so
 // "saved game :sunglasses:" means the save is stored.
 void persist_files();
+
+// Loads a sound again from its WAV bytes, under the same handle: for a clip
+// made after start-up loaded its empty space.
+void reload_sound(SoundHandle sound, const unsigned char *wav, int length);
 
 // Printed lines go to the browser's console, in order with the held ones.
 void print_line(const char *line, bool error);
