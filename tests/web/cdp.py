@@ -43,9 +43,9 @@ def serve(folder):
 class Browser:
     """One headless Chromium with a fresh profile, and its one page."""
 
-    def __init__(self, chromium="chromium"):
+    def __init__(self, chromium="chromium", extra_flags=()):
         self.profile = tempfile.mkdtemp(prefix="brenk-chromium-")
-        self.process = subprocess.Popen([chromium, *CHROMIUM_FLAGS, "--user-data-dir=" + self.profile,
+        self.process = subprocess.Popen([chromium, *CHROMIUM_FLAGS, *extra_flags, "--user-data-dir=" + self.profile,
                                          "about:blank"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         port_file = os.path.join(self.profile, "DevToolsActivePort")
         deadline = time.time() + 60
@@ -104,6 +104,7 @@ class Browser:
 
     def open(self, url):
         self.call("Page.navigate", url=url)
+        time.sleep(1)  # questions go to the new document, not the one it replaces
 
     def click(self, x=640, y=360):
         for kind in ("mousePressed", "mouseReleased"):

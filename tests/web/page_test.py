@@ -3,12 +3,16 @@
 The page loads with no console error; after the click the sound runs; the
 title's pixels equal the Linux build's title screenshot; Settings, one Volume
 step and Back write the save into the browser, and after a reload the game
-reads it back; the level list and LEVEL 0, whose red background shows.
+reads it back; the level list and LEVEL 0, whose red background shows. And a
+message instead of a blank page where WebGL 2 is missing or the wasm file
+cannot be loaded.
 Prints PASS or FAIL for each check and ends with a count."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 import cdp
 
@@ -127,6 +131,40 @@ try:
     browser.key("Enter")
     check("LEVEL 0 starts over its red background", wait_for_pixel(browser, LEVEL_RED, "level"))
     check("no console error", not errors(browser), errors(browser))
+finally:
+    browser.close()
+    server.shutdown()
+
+
+def message_shown(browser, page_url, words):
+    browser.open(page_url)
+    time.sleep(2)  # the new document, not the blank one it replaces
+    shown = browser.wait_for("window.brenk && brenk.failed", 120)
+    text = browser.evaluate("document.getElementById('status').textContent") or ""
+    visible = browser.evaluate("getComputedStyle(document.getElementById('overlay')).display") != "none"
+    return shown and visible and words in text, text
+
+
+# Without WebGL: a message, not a blank page.
+server, url = cdp.serve(folder)
+browser = cdp.Browser(extra_flags=["--disable-3d-apis"])
+try:
+    ok, text = message_shown(browser, url + "index.html", "no WebGL 2")
+    check("says so where WebGL 2 is missing", ok, text)
+finally:
+    browser.close()
+    server.shutdown()
+
+# Without its wasm file: a message too.
+broken = os.path.join(work, "no-wasm")
+os.makedirs(broken)
+for name in ("index.html", "brenk.js"):
+    shutil.copy(os.path.join(folder, name), broken)
+server, url = cdp.serve(broken)
+browser = cdp.Browser()
+try:
+    ok, text = message_shown(browser, url + "index.html", "could not be loaded")
+    check("says so where the wasm file cannot be loaded", ok, text)
 finally:
     browser.close()
     server.shutdown()
