@@ -1,9 +1,10 @@
 // gameplay.cpp: movement, collision, hazards, the run clock and the verdict.
 //
 // Everything here is 32-bit float arithmetic in a fixed order, so that a run
-// replays bit for bit: each expression is written in the order the movement
-// model states it, and the vector helpers are raymath's (a normalised vector
-// is the vector times the inverse of its length; a zero vector stays zero).
+// replays bit for bit: each expression keeps the order of operations it was
+// written with (changing one changes every recorded run), and the vector
+// helpers are raymath's (a normalised vector is the vector times the inverse of
+// its length; a zero vector stays zero).
 #include "gameplay.hpp"
 
 #include <cmath>

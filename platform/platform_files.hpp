@@ -1,5 +1,6 @@
-// platform_files.hpp: the save file on disk, shared by the two backends
-// (posix_files.cpp).
+// platform_files.hpp: what both backends take from the operating system:
+// files on disk (posix_files.cpp, windows_files.cpp) and the monotonic clock
+// (windows_clock.cpp on Windows).
 #pragma once
 
 #include <cstddef>
