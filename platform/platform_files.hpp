@@ -1,6 +1,6 @@
 // platform_files.hpp: what both backends take from the operating system:
 // files on disk (posix_files.cpp, windows_files.cpp) and the monotonic clock
-// (windows_clock.cpp on Windows).
+// (raylib_backend.cpp; windows_clock.cpp on Windows).
 #pragma once
 
 #include <cstddef>
