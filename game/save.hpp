@@ -1,6 +1,7 @@
 // save.hpp: the save file "brenk_save": settings and progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,10 @@ constexpr int32_t GAME_COMPLETE_CODE = progress_codes[10];
 
 constexpr const char *SAVE_FILE_NAME = "brenk_save";
 
+// A save is about a hundred bytes; a file larger than this is not read at all
+// and counts as a broken save.
+constexpr size_t MAX_SAVE_BYTES = 64 * 1024;
+
 //----------------------------------------------------------------------------------
 // Procedures
 //----------------------------------------------------------------------------------
@@ -33,7 +38,8 @@ constexpr const char *SAVE_FILE_NAME = "brenk_save";
 int progress_index(int32_t code);
 
 // Reads the save file into `save`, keeping the current values of whatever it
-// does not hold; prints "Save found" or "No save found".
+// does not hold; prints "Save found" or "No save found". A file larger than
+// MAX_SAVE_BYTES is not read: a broken save, like one that is not JSON.
 void load_save(Savefile *save);
 
 // Writes the whole record to the save file; prints "saved game :sunglasses:".

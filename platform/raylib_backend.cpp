@@ -247,10 +247,11 @@ void plat_stop_sound(SoundHandle sound) { StopSound(sounds[sound.id]); }
 bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sound.id]); }
 void plat_set_master_volume(float volume) { SetMasterVolume(volume); }
 
-ReadResult plat_read_file(const char *name, std::string &text) {
-    if (source != Source::script) return read_file_at(name, text);
+ReadResult plat_read_file(const char *name, size_t max_size, std::string &text) {
+    if (source != Source::script) return read_file_at(name, text, max_size);
     auto it = memory_files.find(name);
     if (it == memory_files.end()) return ReadResult::cannot_open;
+    if (it->second.size() > max_size) return ReadResult::too_large;
     text = it->second;
     return ReadResult::ok;
 }
