@@ -20,6 +20,16 @@ int progress_index(int32_t code) {
     return 0;
 }
 
+float applied_volume(float volume) {
+    return volume > 1.0f ? 1.0f : volume >= 0.0f ? volume : 0.0f; // beyond 1 it would clip
+}
+
+float applied_sensitivity(float mouse_sense) {
+    return mouse_sense > MAX_SENSITIVITY    ? MAX_SENSITIVITY
+           : mouse_sense >= MIN_SENSITIVITY ? mouse_sense
+                                            : MIN_SENSITIVITY;
+}
+
 //----------------------------------------------------------------------------------
 // The text form
 //----------------------------------------------------------------------------------

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
 
 #include <sys/stat.h>
 #ifndef _WIN32
@@ -13,7 +16,9 @@
 
 #include "headless.hpp"
 #include "json.hpp"
+#include "menus.hpp"
 #include "platform_files.hpp"
+#include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
 
@@ -283,6 +288,76 @@ TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
 #else
     EXPECT_EQ(headless::error_lines(), std::vector<std::string>{"cannot write brenk_save: No such file or directory"});
 #endif
+}
+
+//----------------------------------------------------------------------------------
+// The settings as the game applies them
+//----------------------------------------------------------------------------------
+
+// Every volume and sensitivity the settings screen can reach is applied as it
+// is (the volume above 1.0 only as full scale); numbers edited into a save or
+// a recording are held to the range.
+TEST(AppliedSettings, EveryValueTheSettingsReachIsKeptAndOthersAreHeldToTheRange) {
+    float value = MIN_SENSITIVITY;
+    int steps = 0;
+    for (; value <= 1.0f && steps < 200; value = settings_step(value), ++steps) {
+        EXPECT_EQ(applied_sensitivity(value), value);
+        EXPECT_EQ(applied_volume(value), value);
+    }
+    EXPECT_EQ(applied_sensitivity(value), value); // the last step, just over 1.0
+    EXPECT_EQ(applied_volume(value), 1.0f);
+    EXPECT_EQ(applied_sensitivity(Savefile{}.mouse_sense), 0.32f);
+    EXPECT_EQ(applied_volume(Savefile{}.volume), 0.06f);
+
+    const struct {
+        float stored, volume, sensitivity;
+    } cases[] = {
+        {1000000.0f, 1.0f, MAX_SENSITIVITY},
+        {3.4e38f, 1.0f, MAX_SENSITIVITY},
+        {MAX_SENSITIVITY, 1.0f, MAX_SENSITIVITY},
+        {0.0f, 0.0f, MIN_SENSITIVITY},
+        {-0.5f, 0.0f, MIN_SENSITIVITY},
+        {0.001f, 0.001f, MIN_SENSITIVITY},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, MIN_SENSITIVITY},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(applied_volume(c.stored), c.volume) << c.stored;
+        EXPECT_EQ(applied_sensitivity(c.stored), c.sensitivity) << c.stored;
+    }
+}
+
+// A save, or a recording's save line, with a volume of a million plays at full
+// scale, not a million times louder, and a sensitivity beyond the range plays
+// as the range's end; the record keeps the numbers, so the file is written back as it was.
+TEST(AppliedSettings, ASaveOrARecordingOutOfRangePlaysWithinItAndKeepsItsNumbers) {
+    HeadlessGame h;
+    write_text(h.save_file(), "{\"mouse_sense\": 1e30, \"volume\": 1000000}");
+    h.start();
+    EXPECT_EQ(headless::master_volume(), 1.0f);
+    EXPECT_EQ(h.game.save.volume, 1000000.0f);
+    EXPECT_EQ(h.game.save.mouse_sense, 1e30f);
+
+    // A level played with the mouse: as with the largest sensitivity applied.
+    const auto play = [](const char *save_line) {
+        Replay replay;
+        ReplayError error;
+        const std::string text = std::string("brenk-replay 1\nstart level 0\n") + save_line + "\nexpect any\nframes\n";
+        EXPECT_TRUE(parse_replay(text, replay, error)) << error.message;
+        Simulation sim;
+        EXPECT_TRUE(sim_begin(sim, replay));
+        const float volume = headless::master_volume();
+        for (int i = 0; i < 30; ++i) sim_step(sim, FrameInput{1.0f / 60.0f, {i % 7 - 3.0f, -2.0f}, 0, 0});
+        return std::make_tuple(volume, sim.game.save.volume, sim.game.player.aim_offset.x, sim.game.player.pos.x,
+                               sim.game.player.pos.y);
+    };
+    const auto [volume, stored_volume, aim_x, x, y] = play("save 1e30 60 358 1000000");
+    const auto [max_volume, max_stored, max_aim_x, max_x, max_y] = play("save 10 60 358 1");
+    EXPECT_EQ(volume, 1.0f);
+    EXPECT_EQ(stored_volume, 1000000.0f);
+    EXPECT_TRUE(std::isfinite(aim_x));
+    EXPECT_EQ(aim_x, max_aim_x);
+    EXPECT_EQ(x, max_x);
+    EXPECT_EQ(y, max_y);
 }
 
 // Permissions, owners, links and FIFOs are POSIX's; the Windows save has its
