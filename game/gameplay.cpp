@@ -303,7 +303,7 @@ void update_player(Game &game, float frame_time) {
     body_step_horizontal(level, p, dt);
 
     // 5, 6. The aim, then the hand.
-    const Vector2 mouse = aim_step(p, game.input, game.save.mouse_sense, dt);
+    const Vector2 mouse = aim_step(p, game.input, applied_sensitivity(game.save.mouse_sense), dt);
     const Vector2 old_hand = p.hand;
     hand_step(p, dt);
 

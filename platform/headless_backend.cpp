@@ -240,8 +240,8 @@ void plat_stop_sound(SoundHandle sound) {
 bool plat_is_sound_playing(SoundHandle sound) { return headless::sound_playing(sound); }
 void plat_set_master_volume(float volume) { state.volume = volume; }
 
-ReadResult plat_read_file(const char *name, std::string &text) {
-    return read_file_at(state.save_dir + "/" + name, text);
+ReadResult plat_read_file(const char *name, size_t max_size, std::string &text) {
+    return read_file_at(state.save_dir + "/" + name, text, max_size);
 }
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
     return write_file_at(state.save_dir + "/" + name, bytes, size, reason);

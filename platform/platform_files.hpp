@@ -9,7 +9,9 @@
 
 #include "platform.hpp"
 
-ReadResult read_file_at(const std::string &path, std::string &text);
+// Reads the whole file at `path`; a file larger than `max_size` bytes is
+// refused without being read (too_large).
+ReadResult read_file_at(const std::string &path, std::string &text, size_t max_size = SIZE_MAX);
 bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason);
 
 // The machine's monotonic clock in nanoseconds (the real backend's; Windows: windows_clock.cpp).

@@ -69,7 +69,7 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
         game.save.target_fps = replay.save.target_fps;
         game.save.DO_NOT_CHANGE = replay.save.progress_code;
         game.save.volume = replay.save.volume;
-        plat_set_master_volume(game.save.volume);
+        plat_set_master_volume(applied_volume(game.save.volume));
     }
     begin_run_log(log, game);
     if (replay.start.kind != StartKind::title) {
