@@ -84,7 +84,7 @@ bool open_output_file(const std::string &path, OutputFile &file, std::string &er
 bool begin_output_file(OutputFile &file, std::string &error) {
     if (file.file == nullptr) return fail_with(error, "not open");
 #ifdef _WIN32
-    const int emptied = _chsize_s(_fileno(file.file), 0);
+    const int emptied = _chsize(_fileno(file.file), 0);
 #else
     const int emptied = ::ftruncate(::fileno(file.file), 0);
 #endif

@@ -7,8 +7,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "frame_source.hpp"
 #include "gameplay.hpp"
@@ -119,6 +122,7 @@ TEST(ReplayFiles, AReplayStoppedEarlyFailsEvenExpectingAnything) {
     EXPECT_EQ(failures[0], "stopped after 40 of 100 frames");
 }
 
+#ifndef _WIN32
 // The headless game keeps its save in memory: a killed brenk-sim leaves nothing behind.
 TEST(ReplayFiles, ASimulationLeavesNothingInTheTemporaryFolder) {
     TempDir tmp;
@@ -143,6 +147,7 @@ TEST(ReplayFiles, ASimulationLeavesNothingInTheTemporaryFolder) {
     else
         unsetenv("TMPDIR");
 }
+#endif
 
 //----------------------------------------------------------------------------------
 // Files
@@ -172,18 +177,20 @@ TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
     fs::create_directory(dir.path / "sub");
     write_text((dir.path / "sub" / "level.json").string(), level);
     write_text(outside.file("level.json"), level);
-    fs::create_symlink(outside.file("level.json"), dir.path / "link.json");
     fs::create_directory(dir.path / "folder.json");
-    const LoadCase cases[] = {
+    std::vector<LoadCase> cases = {
         {"below", file_start("sub/level.json"), nullptr},
         {"dotted", file_start("./sub/../sub/level.json"), "not in the replay's folder"},
         {"up", file_start("../level.json"), "not in the replay's folder"},
         {"absolute", file_start(outside.file("level.json")), "not in the replay's folder"},
-        {"linked out", file_start("link.json"), "not in the replay's folder"},
         {"missing", file_start("sub/none.json"), "cannot read the level document"},
         {"a folder", file_start("folder.json"), "cannot read the level document"},
         {"control bytes", file_start("\x1b[2J.json"), "\\x1b[2J.json"},
     };
+#ifndef _WIN32 // links need privileges there
+    fs::create_symlink(outside.file("level.json"), dir.path / "link.json");
+    cases.push_back({"linked out", file_start("link.json"), "not in the replay's folder"});
+#endif
     for (const LoadCase &c : cases) {
         const std::string path = dir.file("case.replay");
         write_text(path, c.replay_text);
@@ -239,6 +246,7 @@ TEST(ReplayFiles, ARecordingCutByAFullDiskReadsToItsLastWholeLine) {
     EXPECT_EQ(r.cut_line, 0); // a comment is no cut line
 }
 
+#ifndef _WIN32
 // Output files are checked and opened without emptying them; a FIFO or a
 // folder is refused at once; the file is only emptied when the writing begins.
 TEST(ReplayFiles, OutputFilesRefuseWhatWouldHangOrDestroy) {
@@ -288,5 +296,6 @@ TEST(ReplayFiles, OutputFilesRefuseWhatWouldHangOrDestroy) {
     EXPECT_FALSE(same_file(precious, dir.file("fifo")));
     EXPECT_FALSE(same_file(precious, dir.file("nothing")));
 }
+#endif
 
 } // namespace
