@@ -43,7 +43,13 @@ template <typename T> bool parse_whole(std::string_view token, T &value) {
 
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
-std::string in_quotes(std::string_view token) { return "\"" + echo_text(token) + "\""; }
+// Appended piece by piece: GCC 12 at -O3 wrongly flags a literal + a temporary (-Wrestrict).
+std::string in_quotes(std::string_view token) {
+    std::string out = "\"";
+    out += echo_text(token);
+    out += '"';
+    return out;
+}
 
 // What the clock advances by in a frame without a reading, as the backends
 // advance it: the frame time rounded to whole nanoseconds.
