@@ -11,10 +11,9 @@
 //   brenk --help, brenk --version       what the options are; the version
 #include <string>
 
-#include "save.hpp"
-
 #include "frame_source.hpp"
 #include "runs.hpp"
+#include "save.hpp"
 #include "shell.hpp"
 
 namespace {
@@ -135,8 +134,7 @@ struct Trace {
 
 void print_write_failure(const char *what, const std::string &path, const std::string &error) {
     plat_print_error(
-        ("brenk: the " + std::string(what) + " \"" + echo_text(path, 4096) + "\" could not be written on: " + error)
-            .c_str());
+        ("brenk: the " + std::string(what) + " \"" + echo_path(path) + "\" could not be written on: " + error).c_str());
 }
 
 // Writing stops at the first failure: the file then ends in its last whole
@@ -179,8 +177,7 @@ void record_frame(Recorder &rec, const frame_source::FrameReading &reading) {
 }
 
 bool refuse_output(const char *what, const std::string &path, const std::string &why) {
-    plat_print_error(
-        ("brenk: cannot write the " + std::string(what) + " \"" + echo_text(path, 4096) + "\": " + why).c_str());
+    plat_print_error(("brenk: cannot write the " + std::string(what) + " \"" + echo_path(path) + "\": " + why).c_str());
     return false;
 }
 

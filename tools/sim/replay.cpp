@@ -44,9 +44,9 @@ template <typename T> bool parse_whole(std::string_view token, T &value) {
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
 // Appended piece by piece: GCC 12 at -O3 wrongly flags a literal + a temporary (-Wrestrict).
-std::string in_quotes(std::string_view token) {
+std::string in_quotes(std::string_view token, size_t max_bytes = MAX_ECHO_BYTES) {
     std::string out = "\"";
-    out += echo_text(token);
+    out += echo_text(token, max_bytes);
     out += '"';
     return out;
 }
@@ -283,6 +283,8 @@ std::string echo_text(std::string_view text, size_t max_bytes) {
     return out;
 }
 
+std::string echo_path(std::string_view path) { return echo_text(path, MAX_PATH_ECHO_BYTES); }
+
 const char *outcome_name(Outcome outcome) { return outcome_names[static_cast<int>(outcome)]; }
 
 bool parse_replay_float(std::string_view token, float &value) {
@@ -362,10 +364,10 @@ bool document_path(const std::string &replay_path, const std::string &file, std:
     if (folder.empty()) folder = ".";
     document = folder / relative;
     // A link inside the folder may still lead out of it.
-    std::error_code ec;
-    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, ec);
-    const std::filesystem::path real_document = std::filesystem::weakly_canonical(document, ec);
-    if (inside && !ec) {
+    std::error_code folder_error, document_error;
+    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, folder_error);
+    const std::filesystem::path real_document = std::filesystem::weakly_canonical(document, document_error);
+    if (inside && !folder_error && !document_error) {
         const std::filesystem::path below = real_document.lexically_relative(real_folder);
         inside = !below.empty() && *below.begin() != ".." && below != ".";
     }
@@ -395,7 +397,7 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
         error = ReplayError{0, reason};
         return false;
     }
-    const std::string shown = in_quotes(document.string());
+    const std::string shown = in_quotes(document.string(), MAX_PATH_ECHO_BYTES);
     std::string doc_text;
     switch (read_input_file(document.string(), MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
     case InputRead::ok: break;

@@ -26,8 +26,10 @@ constexpr size_t MAX_REPLAY_BYTES = size_t{128} << 20;
 // A level document named by a replay larger than this is refused unread (the
 // largest built-in level is about 130 KB).
 constexpr size_t MAX_LEVEL_DOCUMENT_BYTES = size_t{4} << 20;
-// Text of a replay echoed in a message is cut after this many bytes.
+// Text of a replay echoed in a message is cut after this many bytes; a path
+// is shown whole, however deep.
 constexpr size_t MAX_ECHO_BYTES = 60;
+constexpr size_t MAX_PATH_ECHO_BYTES = 4096;
 // Mouse motion and wheel values beyond this are refused as nonsense.
 constexpr float MAX_INPUT_MAGNITUDE = 1e6f;
 
@@ -118,6 +120,8 @@ struct ReplayError {
 // bytes outside printable ASCII as \xNN, and cut after MAX_ECHO_BYTES bytes
 // ("..." and the whole length then follow).
 std::string echo_text(std::string_view text, size_t max_bytes = MAX_ECHO_BYTES);
+// A path, made safe the same way but shown whole.
+std::string echo_path(std::string_view path);
 
 // Reads a replay text. A `start file` document is not loaded here (see load_replay).
 bool parse_replay(std::string_view text, Replay &replay, ReplayError &error);

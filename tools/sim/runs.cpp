@@ -15,9 +15,6 @@ int table_row_of(const LevelEntry &entry) {
     return -1;
 }
 
-// A path as given, safe on a terminal; long paths are shown whole.
-std::string shown_path(const std::string &path) { return echo_text(path, 4096); }
-
 void close_run(RunLog &log, Outcome outcome, int64_t run_time_ns) {
     log.current.outcome = outcome;
     log.current.run_time_ns = run_time_ns;
@@ -135,7 +132,7 @@ std::string describe_run(int number, const RunRecord &run) {
 }
 
 std::string play_report(const std::string &path, const Replay &replay, const PlayResult &result) {
-    std::string out = shown_path(path) + "\n";
+    std::string out = echo_path(path) + "\n";
     for (size_t i = 0; i < result.runs.size(); ++i)
         out += "  " + describe_run(static_cast<int>(i) + 1, result.runs[i]) + "\n";
     out +=
@@ -147,13 +144,13 @@ std::string play_report(const std::string &path, const Replay &replay, const Pla
 }
 
 std::string replay_error_text(const std::string &path, const ReplayError &error) {
-    if (error.line > 0) return shown_path(path) + ":" + std::to_string(error.line) + ": " + error.message;
-    return shown_path(path) + ": " + error.message;
+    if (error.line > 0) return echo_path(path) + ":" + std::to_string(error.line) + ": " + error.message;
+    return echo_path(path) + ": " + error.message;
 }
 
 std::string replay_cut_note(const std::string &path, const Replay &replay) {
     if (replay.cut_line == 0) return "";
-    return shown_path(path) + ":" + std::to_string(replay.cut_line) +
+    return echo_path(path) + ":" + std::to_string(replay.cut_line) +
            ": the last line has no line feed (a recording cut short?): it is left out";
 }
 
