@@ -21,7 +21,10 @@ sim=$3
 disk="$E2E_TMP/disk"
 mkdir -p "$disk"
 # Two pages: one taken by a filler, so the recording has 4096 bytes.
-mount -t tmpfs -o size=8k tmpfs "$disk" || fail "no tmpfs"
+mount -t tmpfs -o size=8k tmpfs "$disk" || {
+    echo "SKIP: no tmpfs can be mounted"
+    exit 77
+}
 trap 'umount -l "$disk"; e2e_cleanup' EXIT
 head -c 4096 /dev/zero >"$disk/filler"
 
