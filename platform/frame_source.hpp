@@ -4,6 +4,10 @@
 // Script: from the caller, frame by frame, at the frames' own pace; the save
 // file then lives in memory and the viewer's cursor is left free. The game
 // itself cannot tell the three apart.
+//
+// Beside them, the files of recording and replaying (common.cpp, both
+// backends): output files written as they go, and input files read within a
+// size.
 #pragma once
 
 #include <cstdint>
@@ -37,13 +41,15 @@ void start_script();
 
 // The next frame's readings. Without a clock reading the clock advances by
 // the frame time, rounded to whole nanoseconds. Waits until the frame is due:
-// each frame is shown for its frame time (when the machine keeps up).
+// each frame is shown for its frame time (when the machine keeps up). The
+// wait comes in short slices, each followed by a look at the window and
+// Escape: a long frame does not leave the viewer unheard.
 void play_frame(const FrameReading &frame);
 
 // Back to the devices, as at start-up (for measurements that compare the two).
 void start_devices();
 
-// The viewer closed the window or pressed Escape.
+// The viewer closed the window or pressed Escape (now, or during a wait).
 bool viewer_quits();
 
 } // namespace frame_source
