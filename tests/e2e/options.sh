@@ -32,9 +32,9 @@ grep -q -- '--trace FILE' "$work/out" || fail "--help does not tell of --trace"
 
 # The manual page's synopsis names every option --help tells of.
 synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' "$here/../../packaging/brenk.6" | sed 's/\\-/-/g')
-for option in $(grep -o -- '--[a-z]*' "$work/out" | sort -u); do
+while read -r option; do
     grep -q -- "$option" <<<"$synopsis" || fail "the manual page's synopsis lacks $option"
-done
+done < <(grep -o -- '--[a-z]*' "$work/out" | sort -u)
 
 run --version
 [ "$status" = 0 ] || fail "--version: status $status"
