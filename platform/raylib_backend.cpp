@@ -52,6 +52,11 @@ int64_t pace_elapsed_ns = 0;
 // A script behind its pace by more than this starts its pace again, rather
 // than rush the frames after a slow one.
 constexpr int64_t MAX_PACE_LAG_NS = 50'000'000;
+// A frame's wait comes in slices this short, each followed by a look at the
+// window and Escape: a long frame (a recording of a machine suspended in
+// mid-game) must not leave the viewer unheard.
+constexpr int64_t PACE_SLICE_NS = 20'000'000;
+bool viewer_quit = false; // the viewer closed the window or pressed Escape, seen during a wait
 
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
@@ -98,14 +103,21 @@ void play_frame(const FrameReading &next) {
     const int64_t due = pace_origin_ns + pace_elapsed_ns;
     if (now > due + MAX_PACE_LAG_NS)
         pace_origin_ns += now - due;
-    else if (now < due)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    else
+        for (int64_t at = now; at < due && !viewer_quit; at = device_clock_ns()) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(due - at < PACE_SLICE_NS ? due - at : PACE_SLICE_NS));
+            PollInputEvents();
+            viewer_quit = WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+        }
     pace_elapsed_ns += dt_ns;
 }
 
 void start_devices() { source = Source::devices; }
 
-bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
+bool viewer_quits() {
+    viewer_quit = viewer_quit || WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+    return viewer_quit;
+}
 
 } // namespace frame_source
 
