@@ -206,11 +206,15 @@ frames_drawn() {
     echo "${last:-0}"
 }
 
-# "N frames, mean M ms, slowest S ms" of the frames counted so far.
+# "N frames, median M ms, mean A ms, slowest S ms" of the frames counted so far.
 frame_summary() {
-    awk 'NR > 1 { d = $2 - t; sum += d; if (d > max) max = d } { t = $2; n = $1 }
-         END { if (NR > 1) printf "%d frames, mean %.1f ms, slowest %d ms\n", n, sum / (NR - 1), max;
-               else print NR " frames" }' "$FRAMES_LOG"
+    awk 'NR > 1 { d[NR - 1] = $2 - t; sum += $2 - t } { t = $2; n = $1 }
+         END {
+             if (NR < 2) { print NR " frames"; exit }
+             m = NR - 1
+             for (i = 2; i <= m; i++) { v = d[i]; for (j = i - 1; j >= 1 && d[j] > v; j--) d[j + 1] = d[j]; d[j + 1] = v }
+             printf "%d frames, median %d ms, mean %.1f ms, slowest %d ms\n", n, d[int((m + 1) / 2)], sum / m, d[m]
+         }' "$FRAMES_LOG"
 }
 
 # True while the game can still draw: its process and its window are there.
@@ -234,8 +238,8 @@ wait_frames() {
 }
 
 # Waits until a command succeeds while the game draws at most $1 frames (and at
-# least $2 seconds have passed, default 5: the checks take their own time), or
-# the ceiling passes.
+# least $2 seconds pass: the checks take their own time), or the ceiling
+# passes. Without a frame counter, only the ceiling ends it.
 wait_frames_until() {
     local budget=$1 floor=$2
     shift 2
@@ -243,11 +247,8 @@ wait_frames_until() {
     first=$(frames_drawn)
     while ! "$@" 2>/dev/null; do
         if [ $((SECONDS - start)) -ge "$E2E_CEILING" ]; then return 1; fi
-        if [ -n "$COUNT_FRAMES" ]; then
-            [ $((SECONDS - start)) -ge "$floor" ] && [ $(($(frames_drawn) - first)) -ge "$budget" ] && return 1
-        else
-            [ $((SECONDS - start)) -ge "$floor" ] && return 1
-        fi
+        if [ -n "$COUNT_FRAMES" ] && [ $((SECONDS - start)) -ge "$floor" ] &&
+            [ $(($(frames_drawn) - first)) -ge "$budget" ]; then return 1; fi
         sleep 0.05
     done
     return 0

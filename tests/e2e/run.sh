@@ -10,5 +10,5 @@ E2E_NAME=$scenario
 e2e_setup "$2" "$3"
 source "$here/scenarios.sh"
 "scenario_$scenario"
-[ -n "$FRAMES_LOG" ] && echo "frames of the last game: $(frame_summary)"
+[ -n "$FRAMES_LOG" ] && echo "frames of $scenario (its last game): $(frame_summary)"
 echo "PASS: $scenario"
