@@ -28,6 +28,7 @@ GAME_DIR=""
 COUNT_FRAMES=""
 FRAMES_LOG=""
 FRAMES_PID=""
+X_PID=""
 
 # The ceiling, in seconds, of any one wait on the game.
 E2E_CEILING=${E2E_CEILING:-120}
@@ -64,7 +65,7 @@ keep_what_was_seen() {
         for f in stdout stderr; do [ -f "$GAME_DIR/$f" ] && cp "$GAME_DIR/$f" "$dir/game.$f"; done
     fi
     [ -n "$FRAMES_LOG" ] && [ -f "$FRAMES_LOG" ] && cp "$FRAMES_LOG" "$dir/frames" && frame_summary >"$dir/frame_times"
-    [ -n "${DISPLAY:-}" ] && { timeout 30 xdpyinfo >"$dir/xdpyinfo" 2>&1 || echo "xdpyinfo: status $?" >>"$dir/xdpyinfo"; }
+    [ -n "$X_PID" ] && { timeout 30 xdpyinfo >"$dir/xdpyinfo" 2>&1 || echo "xdpyinfo: status $?" >>"$dir/xdpyinfo"; }
     [ -n "$E2E_TMP" ] && cp "$E2E_TMP"/*.log "$dir/" 2>/dev/null
     echo "FAIL: what the test saw is kept in $dir" >&2
 }
@@ -127,6 +128,7 @@ start_x_server() {
         exec {fd}<&-
         if [ "$display" = "$n" ] && listens_on "$pid" "$n"; then
             E2E_PIDS+=($pid)
+            X_PID=$pid
             export DISPLAY=":$n"
             return 0
         fi

@@ -80,7 +80,7 @@ scenario_menus() {
 
     # Escape: the level list at once.
     key Escape
-    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "Escape did not return to the level list"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" 10 || fail "Escape did not return to the level list"
 
     # BACK to the title, then Exit.
     key Up Return Down Down Return
