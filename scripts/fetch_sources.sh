@@ -36,8 +36,11 @@ else
     echo "deb-src [signed-by=$keyring] $mirror trixie main"
     echo "deb-src [signed-by=$keyring] $mirror sid main"
   } > "$dir/apt/sources.list"
+  # Unstable's index is signed to be fresh for a week only; a mirror that
+  # serves a snapshot of the archive is older than that. Its signature is
+  # checked all the same.
   apt_opts=(-o "Dir::Etc::SourceList=$dir/apt/sources.list" -o "Dir::Etc::SourceParts=/dev/null"
-            -o "Dir::State::Lists=$dir/apt/lists")
+            -o "Dir::State::Lists=$dir/apt/lists" -o "Acquire::Check-Valid-Until=false")
   apt-get "${apt_opts[@]}" update -q >&2
 
   pinned=$raylib_version

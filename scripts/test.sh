@@ -13,19 +13,21 @@ source "$root/scripts/toolchain.sh"
 jobs=$(nproc)
 
 times=""
+current=""
 started=$SECONDS
 report_times() {
   local status=$?
   printf '== stage times\n%s== total: %d s%s\n' "$times" $((SECONDS - started)) \
-    "$([ "$status" = 0 ] || echo ", stopped by a failure (status $status)")"
+    "$([ "$status" = 0 ] || echo ", stopped by a failure in \"$current\" (status $status)")"
 }
 trap report_times EXIT
 stage() { # name command...
-  local name=$1 start=$SECONDS
+  local start=$SECONDS
+  current=$1
   shift
-  echo "== $name"
+  echo "== $current"
   "$@"
-  times+=$(printf '%6d s  %s' $((SECONDS - start)) "$name")$'\n'
+  times+=$(printf '%6d s  %s' $((SECONDS - start)) "$current")$'\n'
 }
 
 build_fuzz() {
