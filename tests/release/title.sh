@@ -9,10 +9,10 @@ source "$here/../e2e/scenarios.sh"
 
 e2e_setup "$1" "$2"
 start_game
-wait_for_line "No save found" 30
+wait_for_line "No save found"
 [ "$(head -n 2 "$GAME_DIR/stdout")" = $'shader works!\nNo save found' ] ||
     fail "start-up lines: $(cat "$GAME_DIR/stdout")"
-wait_for_pixel 5 5 "$MENU_BACKGROUND" 30 || fail "the title screen's background is not showing"
+wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen's background is not showing"
 shot="$E2E_TMP/title.png"
 screenshot "$shot"
 [ "$(count_colour "$shot" "$LEVEL_RED")" -gt 200 ] || fail "no heading text on the title screen"
