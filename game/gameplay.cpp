@@ -1,9 +1,10 @@
 // gameplay.cpp: movement, collision, hazards, the run clock and the verdict.
 //
 // Everything here is 32-bit float arithmetic in a fixed order, so that a run
-// replays bit for bit: each expression is written in the order the movement
-// model states it, and the vector helpers are raymath's (a normalised vector
-// is the vector times the inverse of its length; a zero vector stays zero).
+// replays bit for bit: each expression keeps the order of operations it was
+// written with (changing one changes every recorded run), and the vector
+// helpers are raymath's (a normalised vector is the vector times the inverse of
+// its length; a zero vector stays zero).
 #include "gameplay.hpp"
 
 #include <cmath>
@@ -26,13 +27,15 @@ bool hand_overlaps(Vector2 centre, const Rectangle &rec) { return CheckCollision
 // old position keeps going the same way, where re-deciding the direction would
 // swing it across the old position forever. The walk also ends when a step no
 // longer changes the float (far from the origin, 1.0 or 0.1 is below half an
-// ulp), so no input can hang the frame.
-template <typename Overlaps> float step_back(float value, float step, Overlaps overlaps) {
+// ulp), and when the steps of the frame's walks run out (`steps_left`, shared
+// by the walks of one resolution), so no input can hang the frame: a collider
+// billions of units wide would otherwise take billions of steps.
+template <typename Overlaps> float step_back(float value, float step, int &steps_left, Overlaps overlaps) {
     do {
         float next = value + step;
         if (next == value) break;
         value = next;
-    } while (overlaps(value));
+    } while (--steps_left > 0 && overlaps(value));
     return value;
 }
 
@@ -146,13 +149,16 @@ bool body_overlaps_any(const Level &level, Vector2 pos) {
 }
 
 float resolve_body_x(const Level &level, float old_x, float candidate_x, float y, float &vel_x) {
+    int steps_left = MAX_STEP_BACK_STEPS;
     for (const Rectangle &c : level.colliders) {
         if (!body_overlaps(Vector2{candidate_x, y}, c)) continue;
         vel_x = 0.0f;
         // A candidate equal to the old x has no way back: it is accepted as it is.
         if (candidate_x == old_x) continue;
         float step = candidate_x > old_x ? -BODY_STEP_BACK : BODY_STEP_BACK;
-        candidate_x = step_back(candidate_x, step, [&](float x) { return body_overlaps(Vector2{x, y}, c); });
+        candidate_x = step_back(candidate_x, step, steps_left, [&](float x) {
+            return body_overlaps(Vector2{x, y}, c);
+        });
     }
     return candidate_x;
 }
@@ -161,6 +167,7 @@ HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand)
     HandContact contact;
     const float ox = old_hand.x, oy = old_hand.y;
     float nx = new_hand.x, ny = new_hand.y;
+    int steps_left = MAX_STEP_BACK_STEPS;
     for (const Rectangle &c : level.colliders) {
         if (!hand_overlaps(Vector2{nx, ny}, c)) continue;
         if (hand_overlaps(Vector2{ox, ny}, c)) {
@@ -170,11 +177,11 @@ HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand)
                 contact.ceiling = true;
             }
             float step = ny > oy ? -HAND_STEP_BACK : HAND_STEP_BACK;
-            ny = step_back(ny, step, [&](float y) { return hand_overlaps(Vector2{ox, y}, c); });
+            ny = step_back(ny, step, steps_left, [&](float y) { return hand_overlaps(Vector2{ox, y}, c); });
         } else if (hand_overlaps(Vector2{nx, oy}, c)) {
             contact.side = true;
             float step = nx > ox ? -HAND_STEP_BACK : HAND_STEP_BACK;
-            nx = step_back(nx, step, [&](float x) { return hand_overlaps(Vector2{x, oy}, c); });
+            nx = step_back(nx, step, steps_left, [&](float x) { return hand_overlaps(Vector2{x, oy}, c); });
         }
         // Only the combined move overlaps: no contact, no correction.
     }
@@ -302,7 +309,7 @@ void update_player(Game &game, float frame_time) {
     body_step_horizontal(level, p, dt);
 
     // 5, 6. The aim, then the hand.
-    const Vector2 mouse = aim_step(p, game.input, game.save.mouse_sense, dt);
+    const Vector2 mouse = aim_step(p, game.input, applied_sensitivity(game.save.mouse_sense), dt);
     const Vector2 old_hand = p.hand;
     hand_step(p, dt);
 

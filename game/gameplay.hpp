@@ -28,6 +28,11 @@ constexpr float VERTICAL_PUSH_DIVISOR = 3.0f;
 constexpr float SIDE_MOUSE_PUSH_FACTOR = 0.5f;
 constexpr float BODY_STEP_BACK = 1.0f; // units
 constexpr float HAND_STEP_BACK = 0.1f; // units
+// The most steps the step-backs of one resolution (the body's against every
+// collider, or the hand's) take together, beyond the one step each contact
+// takes: far more than any level needs, and a bound on a frame's work whatever
+// the level's coordinates.
+constexpr int MAX_STEP_BACK_STEPS = 100'000;
 // Movement, hand and hazards take a longer frame as this long: past it the
 // hand's follow overshoots the aim and a fall passes through floors. The run
 // clock still measures the real time.

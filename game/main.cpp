@@ -8,10 +8,12 @@
 //                                       its runs as brenk-sim play does; exit
 //                                       0 when its expectation holds, 1 when
 //                                       not, 2 when it cannot be read
+//   brenk --help, brenk --version       what the options are; the version
 #include <string>
 
 #include "frame_source.hpp"
 #include "runs.hpp"
+#include "save.hpp"
 #include "shell.hpp"
 
 namespace {
@@ -23,6 +25,18 @@ constexpr int EXIT_REFUSED = 2; // an unknown option; a file that cannot be read
 // A line of equal frames is written once it ends, or once it has lasted this
 // long: a crash loses less than a second of play.
 constexpr double RECORD_HOLD_SECONDS = 1.0;
+
+constexpr const char *USAGE = "usage: brenk [--replay FILE | --record FILE [--trace FILE]]";
+constexpr const char *HELP[] = {
+    "  (no option)            play",
+    "  --replay FILE          show the replay FILE in the window; exit 0 when its",
+    "                         expectation holds, 1 when not, 2 when it cannot be read",
+    "  --record FILE          play, and write the session to FILE as a replay",
+    "  --trace FILE           with --record: also write the avatar, frame by frame",
+    "  --help, --version      this text; the version",
+    "A recording or trace that exists is only emptied once the game has started;",
+    "it must be a regular file, and neither the other one nor the save file.",
+};
 
 int play() {
     static Game game; // lives for the whole run
@@ -74,7 +88,11 @@ int replay(const std::string &path) {
         plat_print_error(replay_error_text(path, error).c_str());
         return EXIT_REFUSED;
     }
+    const std::string cut = replay_cut_note(path, script);
+    if (!cut.empty()) plat_print_error(cut.c_str());
     frame_source::start_script();
+    // The game's own lines about the save below are about the replay's save.
+    plat_print_line("the replay plays with a save of its own, held in memory: brenk_save is not read or written");
     static Game game;
     PlayResult result;
     result.started = start_up(game);
@@ -107,10 +125,32 @@ struct Recorder {
     bool failed = false;
 };
 
+// A trace beside the recording, written as it goes.
+struct Trace {
+    OutputFile file;
+    std::string path;
+    bool failed = false;
+};
+
+void print_write_failure(const char *what, const std::string &path, const std::string &error) {
+    plat_print_error(
+        ("brenk: the " + std::string(what) + " \"" + echo_path(path) + "\" could not be written on: " + error).c_str());
+}
+
+// Writing stops at the first failure: the file then ends in its last whole
+// line, or in part of one, which the reader leaves out.
 void write_recorded(Recorder &rec, const std::string &text) {
-    if (rec.failed || append_output_file(rec.file, text)) return;
+    std::string error;
+    if (rec.failed || append_output_file(rec.file, text, error)) return;
     rec.failed = true;
-    plat_print_error(("brenk: the recording \"" + rec.path + "\" could not be written on").c_str());
+    print_write_failure("recording", rec.path, error);
+}
+
+void write_traced(Trace &trace, const std::string &text) {
+    std::string error;
+    if (trace.file.file == nullptr || trace.failed || append_output_file(trace.file, text, error)) return;
+    trace.failed = true;
+    print_write_failure("trace", trace.path, error);
 }
 
 void record_frame(Recorder &rec, const frame_source::FrameReading &reading) {
@@ -136,23 +176,70 @@ void record_frame(Recorder &rec, const frame_source::FrameReading &reading) {
     }
 }
 
-bool open_output(const std::string &path, OutputFile &file, const char *what) {
-    std::string error;
-    if (open_output_file(path, file, error)) return true;
-    plat_print_error(("brenk: cannot write the " + std::string(what) + " \"" + path + "\": " + error).c_str());
+bool refuse_output(const char *what, const std::string &path, const std::string &why) {
+    plat_print_error(("brenk: cannot write the " + std::string(what) + " \"" + echo_path(path) + "\": " + why).c_str());
     return false;
+}
+
+// Every path is checked before any is opened, and opening empties nothing: a
+// refused path leaves every file as it was.
+bool open_outputs(Recorder &rec, Trace &trace) {
+    std::string error;
+    if (!check_output_path(rec.path, error)) return refuse_output("recording", rec.path, error);
+    if (!trace.path.empty() && !check_output_path(trace.path, error)) return refuse_output("trace", trace.path, error);
+    if (!open_output_file(rec.path, rec.file, error)) return refuse_output("recording", rec.path, error);
+    if (!trace.path.empty() && !open_output_file(trace.path, trace.file, error)) {
+        discard_output_file(rec.file, rec.path);
+        return refuse_output("trace", trace.path, error);
+    }
+    // Both exist now, so links and other spellings of one file are seen.
+    const bool traced = !trace.path.empty();
+    const char *what = "recording";
+    const std::string *clashing = &rec.path;
+    const char *clash = nullptr;
+    if (same_file(rec.path, SAVE_FILE_NAME)) {
+        clash = "it is the save file";
+    } else if (traced && same_file(rec.path, trace.path)) {
+        clash = "it is the trace too";
+    } else if (traced && same_file(trace.path, SAVE_FILE_NAME)) {
+        what = "trace";
+        clashing = &trace.path;
+        clash = "it is the save file";
+    }
+    if (clash == nullptr) return true;
+    const std::string shown = *clashing;
+    discard_output_file(trace.file, trace.path);
+    discard_output_file(rec.file, rec.path);
+    return refuse_output(what, shown, clash);
+}
+
+// The game has started: the files are emptied and written from here on.
+bool begin_outputs(Recorder &rec, Trace &trace) {
+    std::string error;
+    if (!begin_output_file(rec.file, error)) return refuse_output("recording", rec.path, error);
+    if (trace.file.file != nullptr && !begin_output_file(trace.file, error))
+        return refuse_output("trace", trace.path, error);
+    return true;
 }
 
 int record(const std::string &path, const std::string &trace_path) {
     Recorder rec;
     rec.path = path;
-    OutputFile trace;
-    if (!open_output(path, rec.file, "recording")) return EXIT_REFUSED;
-    if (!trace_path.empty() && !open_output(trace_path, trace, "trace")) return EXIT_REFUSED;
+    Trace trace;
+    trace.path = trace_path;
+    if (!open_outputs(rec, trace)) return EXIT_REFUSED;
 
     frame_source::start_recording();
     static Game game;
-    if (!start_up(game)) return EXIT_FAILS;
+    if (!start_up(game)) {
+        discard_output_file(trace.file, trace.path);
+        discard_output_file(rec.file, rec.path);
+        return EXIT_FAILS;
+    }
+    if (!begin_outputs(rec, trace)) {
+        shut_down(game);
+        return EXIT_REFUSED;
+    }
 
     // The session as it began: the title, with the save as start-up read it.
     Replay header;
@@ -160,7 +247,7 @@ int record(const std::string &path, const std::string &trace_path) {
     header.sensitivity = game.save.mouse_sense;
     header.save = ReplaySave{true, game.save.target_fps, game.save.DO_NOT_CHANGE, game.save.volume};
     write_recorded(rec, replay_header_text(header));
-    if (trace.file != nullptr) append_output_file(trace, trace_heading() + "\n");
+    write_traced(trace, trace_heading() + "\n");
 
     RunLog log;
     begin_run_log(log, game);
@@ -171,21 +258,26 @@ int record(const std::string &path, const std::string &trace_path) {
         last = !game.running;
         if (last) end_run_log(log); // its clock reading is the last frame's
         record_frame(rec, frame_source::last_frame());
-        if (trace.file != nullptr) append_output_file(trace, trace_line(log.frames_played, game.player) + "\n");
+        write_traced(trace, trace_line(log.frames_played, game.player) + "\n");
     }
     if (rec.has_pending) write_recorded(rec, frame_line_text(rec.pending));
-    if (trace.file != nullptr)
-        for (size_t i = 0; i < log.runs.size(); ++i)
-            append_output_file(trace, describe_run(static_cast<int>(i) + 1, log.runs[i]) + "\n");
+    for (size_t i = 0; i < log.runs.size(); ++i)
+        write_traced(trace, describe_run(static_cast<int>(i) + 1, log.runs[i]) + "\n");
     close_output_file(rec.file);
-    close_output_file(trace);
+    close_output_file(trace.file);
     shut_down(game);
-    return rec.failed ? EXIT_FAILS : EXIT_NORMAL;
+    return rec.failed || trace.failed ? EXIT_FAILS : EXIT_NORMAL;
 }
 
 int usage() {
-    plat_print_error("usage: brenk [--replay FILE | --record FILE [--trace FILE]]");
+    plat_print_error(USAGE);
     return EXIT_REFUSED;
+}
+
+int help() {
+    plat_print_line(USAGE);
+    for (const char *line : HELP) plat_print_line(line);
+    return EXIT_NORMAL;
 }
 
 } // namespace
@@ -193,6 +285,11 @@ int usage() {
 int main(int argc, char **argv) {
     if (argc == 1) return play();
     const std::string option = argv[1];
+    if (option == "--help" && argc == 2) return help();
+    if (option == "--version" && argc == 2) {
+        plat_print_line("brenk " BRENK_VERSION);
+        return EXIT_NORMAL;
+    }
     if (option == "--replay" && argc == 3) return replay(argv[2]);
     if (option == "--record" && argc == 3) return record(argv[2], "");
     if (option == "--record" && argc == 5 && std::string(argv[3]) == "--trace") return record(argv[2], argv[4]);

@@ -158,7 +158,7 @@ void update_settings_screen(Game &game) {
     MenuRow volume = screen_row(game, 4);
     if (volume.activated) {
         save.volume = settings_step(save.volume);
-        plat_set_master_volume(save.volume);
+        plat_set_master_volume(applied_volume(save.volume));
         save_save(&save);
     }
     std::snprintf(label, sizeof label, "Volume: %.3f", static_cast<double>(save.volume));

@@ -20,6 +20,16 @@ int progress_index(int32_t code) {
     return 0;
 }
 
+float applied_volume(float volume) {
+    return volume > 1.0f ? 1.0f : volume >= 0.0f ? volume : 0.0f; // beyond 1 it would clip
+}
+
+float applied_sensitivity(float mouse_sense) {
+    return mouse_sense > MAX_SENSITIVITY    ? MAX_SENSITIVITY
+           : mouse_sense >= MIN_SENSITIVITY ? mouse_sense
+                                            : MIN_SENSITIVITY;
+}
+
 //----------------------------------------------------------------------------------
 // The text form
 //----------------------------------------------------------------------------------
@@ -61,11 +71,19 @@ bool parse_save(std::string_view text, Savefile &save) {
 
 void load_save(Savefile *save) {
     std::string text;
-    if (plat_read_file(SAVE_FILE_NAME, text) != ReadResult::ok) {
-        plat_print_line("No save found");
-        return;
+    switch (plat_read_file(SAVE_FILE_NAME, MAX_SAVE_BYTES, text)) {
+    case ReadResult::ok: parse_save(text, *save); break;
+    case ReadResult::too_large: {
+        // Broken, as a file that is not JSON is: every field keeps its value,
+        // and the file stays as it is until the next save.
+        const std::string line = std::string(SAVE_FILE_NAME) + " is larger than " + std::to_string(MAX_SAVE_BYTES) +
+                                 " bytes: not read, a broken save";
+        plat_print_error(line.c_str());
+        break;
     }
-    parse_save(text, *save);
+    case ReadResult::cannot_open:
+    case ReadResult::read_error: plat_print_line("No save found"); return;
+    }
     plat_print_line("Save found");
 }
 

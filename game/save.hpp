@@ -1,6 +1,7 @@
 // save.hpp: the save file "brenk_save": settings and progress.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -25,6 +26,16 @@ constexpr int32_t GAME_COMPLETE_CODE = progress_codes[10];
 
 constexpr const char *SAVE_FILE_NAME = "brenk_save";
 
+// A save is about a hundred bytes; a file larger than this is not read at all
+// and counts as a broken save.
+constexpr size_t MAX_SAVE_BYTES = 64 * 1024;
+
+// The sensitivities the game applies: every value the settings screen can
+// reach (0.01 and up, by steps of 0.01, to just over 1.0) with room for a
+// faster hand set in the file. The stored value is kept as it is.
+constexpr float MIN_SENSITIVITY = 0.01f;
+constexpr float MAX_SENSITIVITY = 10.0f;
+
 //----------------------------------------------------------------------------------
 // Procedures
 //----------------------------------------------------------------------------------
@@ -32,8 +43,15 @@ constexpr const char *SAVE_FILE_NAME = "brenk_save";
 // Progress value 0..10 of a code; any number not in the table is 0.
 int progress_index(int32_t code);
 
+// The volume and the sensitivity as the game applies them: the stored value
+// held to its range (volume 0 to 1, full scale; sensitivity MIN_SENSITIVITY to
+// MAX_SENSITIVITY). The save keeps whatever it holds.
+float applied_volume(float volume);
+float applied_sensitivity(float mouse_sense);
+
 // Reads the save file into `save`, keeping the current values of whatever it
-// does not hold; prints "Save found" or "No save found".
+// does not hold; prints "Save found" or "No save found". A file larger than
+// MAX_SAVE_BYTES is not read: a broken save, like one that is not JSON.
 void load_save(Savefile *save);
 
 // Writes the whole record to the save file; prints "saved game :sunglasses:".

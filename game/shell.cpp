@@ -43,7 +43,7 @@ bool start_up(Game &game) {
     game.save = Savefile{};
     load_save(&game.save);
     plat_set_target_fps(game.save.target_fps);
-    plat_set_master_volume(game.save.volume);
+    plat_set_master_volume(applied_volume(game.save.volume));
 
     game.screen = TITLE;
     game.menu_selection = 1;

@@ -62,6 +62,7 @@ void request_close(bool close);                     // WindowShouldClose answers
 void set_shader_valid(bool valid);                  // what IsShaderValid answers
 void set_window_failure(const std::string &reason); // no window opens, for this reason
 void set_save_dir(const std::string &dir);          // where "brenk_save" lives
+void keep_files_in_memory();                        // the save lives in memory until reset, not on disk
 void set_recording(bool on);
 void advance_clock_ns(int64_t ns);
 // The next write of a file puts down only `bytes` bytes and then fails, as on a full disk.

@@ -1,5 +1,6 @@
 // headless_backend.cpp: the platform without a window, for tests and tools.
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct State {
     bool shader_valid = true;
     std::string window_failure; // why no window opens; empty: it opens
     std::string save_dir = ".";
+    bool files_in_memory = false;
+    std::map<std::string, std::string> memory_files; // by name, when files_in_memory
     bool recording = false;
     long write_budget = -1; // bytes the next file write may put down; -1: all
     std::vector<headless::DrawCall> calls;
@@ -97,6 +100,7 @@ void request_close(bool close) { state.close_requested = close; }
 void set_shader_valid(bool valid) { state.shader_valid = valid; }
 void set_window_failure(const std::string &reason) { state.window_failure = reason; }
 void set_save_dir(const std::string &dir) { state.save_dir = dir; }
+void keep_files_in_memory() { state.files_in_memory = true; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
 void break_next_write_after(size_t bytes) { state.write_budget = static_cast<long>(bytes); }
@@ -240,10 +244,21 @@ void plat_stop_sound(SoundHandle sound) {
 bool plat_is_sound_playing(SoundHandle sound) { return headless::sound_playing(sound); }
 void plat_set_master_volume(float volume) { state.volume = volume; }
 
-ReadResult plat_read_file(const char *name, std::string &text) {
-    return read_file_at(state.save_dir + "/" + name, text);
+ReadResult plat_read_file(const char *name, size_t max_size, std::string &text) {
+    if (state.files_in_memory) {
+        auto it = state.memory_files.find(name);
+        if (it == state.memory_files.end()) return ReadResult::cannot_open;
+        if (it->second.size() > max_size) return ReadResult::too_large;
+        text = it->second;
+        return ReadResult::ok;
+    }
+    return read_file_at(state.save_dir + "/" + name, text, max_size);
 }
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason) {
+    if (state.files_in_memory) {
+        state.memory_files[name] = std::string(bytes, size);
+        return true;
+    }
     return write_file_at(state.save_dir + "/" + name, bytes, size, reason);
 }
 

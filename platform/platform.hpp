@@ -134,19 +134,21 @@ void plat_set_master_volume(float volume);
 // The save file, a small file in the working directory
 //----------------------------------------------------------------------------------
 
-enum class ReadResult { ok, cannot_open, read_error };
+enum class ReadResult { ok, cannot_open, read_error, too_large };
 
 // Reads the whole named file. On ok, `text` holds its bytes (empty for an
-// empty file). Anything but a regular file cannot be opened, without blocking.
-ReadResult plat_read_file(const char *name, std::string &text);
+// empty file). Anything but a regular file cannot be opened, without blocking;
+// a file of more than `max_size` bytes is too_large and is not read.
+ReadResult plat_read_file(const char *name, size_t max_size, std::string &text);
 
 // Writes `size` bytes as the whole content of the named file, exactly when a
 // plain open of the name for writing would succeed, and into the file that
 // open would write (a link's final target). Where it can, the bytes go to a
-// temporary file beside the target, are flushed to disk and renamed over it,
-// keeping its permission bits, so a write that breaks off leaves the old
-// content; otherwise the file is written in place. Returns whether the file
-// now holds the bytes; if not, `reason` says why in the system's words.
+// temporary file of a name of its own beside the target, are flushed to disk
+// and renamed over it, keeping its owner, group and permission bits, so a
+// write that breaks off leaves the old content; otherwise the file is written
+// in place. Returns whether the file now holds the bytes; if not, `reason`
+// says why in the system's words.
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason);
 
 //----------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
-// platform_files.hpp: the save file on disk, shared by the two backends
-// (posix_files.cpp).
+// platform_files.hpp: what both backends take from the operating system:
+// files on disk (posix_files.cpp, windows_files.cpp) and the monotonic clock
+// (raylib_backend.cpp; windows_clock.cpp on Windows).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,9 @@
 
 #include "platform.hpp"
 
-ReadResult read_file_at(const std::string &path, std::string &text);
+// Reads the whole file at `path`; a file larger than `max_size` bytes is
+// refused without being read (too_large).
+ReadResult read_file_at(const std::string &path, std::string &text, size_t max_size = SIZE_MAX);
 bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason);
 
 // The machine's monotonic clock in nanoseconds (the real backend's; Windows: windows_clock.cpp).

@@ -1,9 +1,12 @@
 // raylib_backend.cpp: the real window, input, clock, audio and files.
 // One call of raylib for each call of the game, nothing more; and the frame
 // sources of frame_source.hpp, for recording and playing replays.
+#include <algorithm>
 #include <chrono>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <thread>
@@ -54,6 +57,11 @@ int64_t pace_elapsed_ns = 0;
 // A script behind its pace by more than this starts its pace again, rather
 // than rush the frames after a slow one.
 constexpr int64_t MAX_PACE_LAG_NS = 50'000'000;
+// A frame's wait comes in slices this short, each followed by a look at the
+// window and Escape: a long frame (a recording of a machine suspended in
+// mid-game) must not leave the viewer unheard.
+constexpr int64_t PACE_SLICE_NS = 20'000'000;
+bool viewer_quit = false; // the viewer closed the window or pressed Escape, seen during a wait
 
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
@@ -100,14 +108,21 @@ void play_frame(const FrameReading &next) {
     const int64_t due = pace_origin_ns + pace_elapsed_ns;
     if (now > due + MAX_PACE_LAG_NS)
         pace_origin_ns += now - due;
-    else if (now < due)
-        std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+    else
+        for (int64_t at = now; at < due && !viewer_quit; at = device_clock_ns()) {
+            std::this_thread::sleep_for(std::chrono::nanoseconds(due - at < PACE_SLICE_NS ? due - at : PACE_SLICE_NS));
+            PollInputEvents();
+            viewer_quit = WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+        }
     pace_elapsed_ns += dt_ns;
 }
 
 void start_devices() { source = Source::devices; }
 
-bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
+bool viewer_quits() {
+    viewer_quit = viewer_quit || WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+    return viewer_quit;
+}
 
 } // namespace frame_source
 
@@ -115,9 +130,25 @@ bool viewer_quits() { return WindowShouldClose() || IsKeyPressed(KEY_ESCAPE); }
 // The platform calls
 //----------------------------------------------------------------------------------
 
-// Only raylib's warnings and errors: standard output carries the game's lines.
+// raylib's log: its warnings and errors go to the error stream, each line
+// marked as raylib's; its INFO chatter goes nowhere. Standard output carries
+// the game's own lines only (raylib itself would print to it).
+static void raylib_log(int level, const char *text, va_list args) {
+    if (level < LOG_WARNING) return;
+    const char *kind = level == LOG_WARNING ? "WARNING" : level == LOG_ERROR ? "ERROR" : "FATAL";
+    char message[1024];
+    const int n = std::vsnprintf(message, sizeof message, text, args);
+    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof message - 1);
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) --length;
+    // One write for the whole line: raylib's audio thread may log at the same time.
+    char line[sizeof message + 32];
+    const int total = std::snprintf(line, sizeof line, "raylib: %s: %.*s\n", kind, static_cast<int>(length), message);
+    if (total > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(total), sizeof line - 1), stderr);
+    if (level >= LOG_FATAL) std::exit(EXIT_FAILURE); // as raylib's own log does
+}
+
 // Set before the first raylib call, which may already log.
-[[maybe_unused]] const bool quiet_raylib = (SetTraceLogLevel(LOG_WARNING), true);
+[[maybe_unused]] const bool raylib_log_routed = (SetTraceLogLevel(LOG_WARNING), SetTraceLogCallback(raylib_log), true);
 
 // A script keeps its own pace. In a browser raylib never waits: the browser
 // drives the frames and the entry point runs those the cap lets through.
@@ -276,10 +307,11 @@ void plat_stop_sound(SoundHandle sound) { StopSound(sounds[sound.id]); }
 bool plat_is_sound_playing(SoundHandle sound) { return IsSoundPlaying(sounds[sound.id]); }
 void plat_set_master_volume(float volume) { SetMasterVolume(volume); }
 
-ReadResult plat_read_file(const char *name, std::string &text) {
-    if (source != Source::script) return read_file_at(name, text);
+ReadResult plat_read_file(const char *name, size_t max_size, std::string &text) {
+    if (source != Source::script) return read_file_at(name, text, max_size);
     auto it = memory_files.find(name);
     if (it == memory_files.end()) return ReadResult::cannot_open;
+    if (it->second.size() > max_size) return ReadResult::too_large;
     text = it->second;
     return ReadResult::ok;
 }

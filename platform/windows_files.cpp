@@ -1,5 +1,6 @@
 // windows_files.cpp: the save file in Windows' own calls (both backends).
 // The POSIX forms are in posix_files.cpp.
+#include <cstdint>
 #include <exception>
 #include <string>
 
@@ -8,7 +9,7 @@
 #include "platform.hpp"
 #include "platform_files.hpp"
 
-ReadResult read_file_at(const std::string &path, std::string &text) {
+ReadResult read_file_at(const std::string &path, std::string &text, size_t max_size) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return ReadResult::cannot_open;
@@ -18,6 +19,10 @@ ReadResult read_file_at(const std::string &path, std::string &text) {
         return ReadResult::cannot_open;
     }
     text.clear();
+    if (size.QuadPart > 0 && static_cast<unsigned long long>(size.QuadPart) > max_size) { // refused unread
+        CloseHandle(file);
+        return ReadResult::too_large;
+    }
     if (size.QuadPart > 0) {
         try {
             text.resize(static_cast<size_t>(size.QuadPart));
@@ -68,14 +73,40 @@ static bool failed_with(std::string &reason) {
     return false;
 }
 
+// Tries for a fresh temporary file: it would take a very unlucky machine to
+// meet this many names already taken.
+constexpr int TEMPORARY_NAME_TRIES = 64;
+
+// A name beside `path` that is most likely free: "NAME.XXXXXX", six letters
+// or digits from the clock, the process and a count (CREATE_NEW makes sure).
+static std::string temporary_name(const std::string &path) {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint64_t count = 0;
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    // splitmix64 of the three, so that near values give unlike names
+    uint64_t mix = static_cast<uint64_t>(now.QuadPart) ^ (static_cast<uint64_t>(GetCurrentProcessId()) << 40) ^
+                   (++count * 0x9E3779B97F4A7C15u);
+    mix = (mix ^ (mix >> 30)) * 0xBF58476D1CE4E5B9u;
+    mix = (mix ^ (mix >> 27)) * 0x94D049BB133111EBu;
+    mix ^= mix >> 31;
+    std::string name = path + ".";
+    for (int i = 0; i < 6; ++i, mix /= sizeof letters - 1) name += letters[mix % (sizeof letters - 1)];
+    return name;
+}
+
 bool write_file_at(const std::string &path, const char *bytes, size_t size, std::string &reason) {
-    const std::string temporary = path + ".tmp";
-    // A fresh file of our own: a leftover, or a link planted under the name,
-    // is removed (a link, not what it points to), and CREATE_NEW refuses
-    // anything that appears in its place meanwhile.
-    DeleteFileA(temporary.c_str());
-    HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // A new file of the game's own under a name of its own: CREATE_NEW never
+    // opens a leftover, a link or another game's temporary file, and nothing
+    // the game did not create is removed.
+    std::string temporary;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int tries = 0; tries < TEMPORARY_NAME_TRIES && file == INVALID_HANDLE_VALUE; ++tries) {
+        temporary = temporary_name(path);
+        file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
+    }
     if (file == INVALID_HANDLE_VALUE) return failed_with(reason);
     const size_t budget = file_write_budget(size);
     bool ok = write_all(file, bytes, budget) && budget == size && FlushFileBuffers(file);

@@ -13,24 +13,8 @@ out="$root/build-web"
 prefix="$root/.deps/web-prefix"
 jobs=$(nproc)
 
-glfw_version="3.4-3"      # the versions scripts/setup.sh builds for Linux
-raylib_version="6.0+ds-2" # (GLFW comes with Emscripten; only raylib is built)
-
-# The web build and its tests: Emscripten and its optimiser, Node.js, and
-# Chromium driven through its DevTools protocol.
-packages=(emscripten binaryen nodejs chromium python3-websocket cmake dpkg-dev g++ nlohmann-json3-dev zip)
-need_install=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
-done
-if [ ${#need_install[@]} -gt 0 ]; then
-  echo "build_web: installing ${need_install[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-    --no-install-recommends "${need_install[@]}"
-fi
+source "$root/scripts/toolchain.sh"
+install_packages "${web_packages[@]}"
 # Debian's Emscripten finds its JavaScript modules (acorn) there, whichever Node runs it.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
@@ -41,7 +25,6 @@ if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }; then
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
   raylib_version=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
-  want="raylib $raylib_version web"
   # WebGL 2 (OpenGL ES 3); two GLFW calls Emscripten's GLFW lacks are declared
   # ahead of raylib's sources, and the game links their bodies.
   emcmake cmake -S "$work/raylib" -B "$work/raylib-build" -DCMAKE_BUILD_TYPE=Release \

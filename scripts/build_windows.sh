@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # build_windows.sh: cross-compiles Brenk for 64-bit Windows into build-windows/:
 # brenk.exe, brenk-sim.exe and brenk_tests.exe, static executables that need
-# no DLL beside them. Installs MinGW-w64 and Wine first when they are missing
-# (as root, or through sudo), and builds GLFW and raylib for Windows from the
-# same Debian source packages as scripts/setup.sh, into build-windows/deps
-# (skipped when that prefix already holds the same versions).
+# no DLL beside them. Installs MinGW-w64 first when it is missing (as root, or
+# through sudo), and builds GLFW and raylib for Windows from the same Debian
+# source packages as scripts/setup.sh, into build-windows/deps (skipped when
+# that prefix already holds the same versions). Nothing is built again that
+# has not changed: the host's sound generator and the copied JSON headers
+# keep their times.
 #
 # BRENK_WINDOWS_TESTS=OFF builds the game alone.
 set -euo pipefail
@@ -13,22 +15,9 @@ out="$root/build-windows"
 prefix="$out/deps"
 jobs=$(nproc)
 
-glfw_version="3.4-3"      # the versions scripts/setup.sh builds for Linux
-raylib_version="6.0+ds-2"
-
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix libz-mingw-w64-dev cmake dpkg-dev
-          libgtest-dev nlohmann-json3-dev zip)
-need_install=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need_install+=("$p")
-done
-if [ ${#need_install[@]} -gt 0 ]; then
-  echo "build_windows: installing ${need_install[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
-  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${need_install[@]}"
-fi
+# The versions of GLFW and raylib, the package lists, install_packages.
+source "$root/scripts/toolchain.sh"
+install_packages "${windows_packages[@]}" cmake dpkg-dev libgtest-dev nlohmann-json3-dev
 
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 # Static C and C++ runtimes and winpthreads: nothing beside brenk.exe but
@@ -38,14 +27,16 @@ static_link="-static -static-libgcc -static-libstdc++"
 # contraction into fused multiply-adds.
 fp_flags="-ffp-contract=off -fno-fast-math"
 
+# The stamp names the versions asked for (a newer raylib may have been taken).
 stamp="$prefix/.versions"
 want="glfw $glfw_version raylib $raylib_version"
-if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
+  echo "build_windows: GLFW, raylib and GoogleTest for Windows already built ($want)"
+else
   work="$out/deps-work"
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
-  raylib_version=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
-  want="glfw $glfw_version raylib $raylib_version"
+  raylib_taken=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
   cmake -S "$work/glfw" -B "$work/glfw-build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$fp_flags" \
     -DBUILD_SHARED_LIBS=OFF -DGLFW_BUILD_EXAMPLES=OFF -DGLFW_BUILD_TESTS=OFF -DGLFW_BUILD_DOCS=OFF >/dev/null
@@ -65,21 +56,30 @@ if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }; then
   cmake --install "$work/gtest-build" >/dev/null
   echo "$want" > "$stamp"
   rm -rf "$work"
-  echo "build_windows: built $want for Windows into build-windows/deps"
+  echo "build_windows: built glfw $glfw_version raylib $raylib_taken for Windows into build-windows/deps"
 fi
 
 # nlohmann-json is headers only: Debian's copy serves, placed in our prefix so
 # that the cross build does not search the build machine's /usr/include.
-rm -rf "$prefix/include/nlohmann" "$prefix/share/cmake/nlohmann_json"
-mkdir -p "$prefix/include" "$prefix/share/cmake"
-cp -r /usr/include/nlohmann "$prefix/include/"
-cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+# Copied with its times, and only when it differs: nothing is rebuilt for it.
+copy_tree() { # from to
+  diff -rq "$1" "$2" >/dev/null 2>&1 && return 0
+  rm -rf "$2"
+  mkdir -p "$(dirname "$2")"
+  cp -a "$1" "$2"
+}
+copy_tree /usr/include/nlohmann "$prefix/include/nlohmann"
+copy_tree /usr/share/cmake/nlohmann_json "$prefix/share/cmake/nlohmann_json"
 
 # The sound clips are made by the generator built for this machine: the
-# Windows build embeds the same bytes as the Linux build.
+# Windows build embeds the same bytes as the Linux build. Built again only
+# when a source of it is newer.
 host="$out/host"
+soundgen="$host/brenk-soundgen"
 mkdir -p "$host"
-g++ -std=c++20 -O2 -Wall -Wextra -Werror $fp_flags "$root"/assets/sounds/*.cpp -o "$host/brenk-soundgen"
+if [ ! -x "$soundgen" ] || [ -n "$(find "$root/assets/sounds" -newer "$soundgen" -name '*.[ch]pp' -print -quit)" ]; then
+  g++ -std=c++20 -O2 -Wall -Wextra -Werror $fp_flags "$root"/assets/sounds/*.cpp -o "$soundgen"
+fi
 
 cmake -S "$root" -B "$out/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DBRENK_DEPS="$prefix" -DBRENK_HOST_SOUNDGEN="$host/brenk-soundgen" \

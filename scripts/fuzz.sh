@@ -10,9 +10,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build="$root/build-fuzz"
 
-if [ "$(id -u)" = 0 ]; then "$root/scripts/setup.sh"; else sudo "$root/scripts/setup.sh"; fi
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DBRENK_FUZZ=ON -DBRENK_TESTS=OFF >/dev/null
+source "$root/scripts/toolchain.sh"
+ensure_setup
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER="$fuzz_cc" \
+  -DCMAKE_CXX_COMPILER="$fuzz_cxx" -DBRENK_FUZZ=ON -DBRENK_TESTS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_save fuzz_level fuzz_replay
 
 status=0

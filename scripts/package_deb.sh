@@ -5,13 +5,8 @@
 # icons and manual page; dependencies found by dpkg-shlibdeps.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if "$root/scripts/setup.sh" --check; then
-  echo "package_deb: nothing to install, set-up skipped"
-elif [ "$(id -u)" = 0 ]; then
-  "$root/scripts/setup.sh"
-else
-  sudo "$root/scripts/setup.sh"
-fi
+source "$root/scripts/toolchain.sh"
+ensure_setup
 if [ -n "${1:-}" ]; then
   build=$(cd "$1" && pwd)
 else

@@ -3,5 +3,6 @@
 # kept in the directory you start it from.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/build.sh" build -DCMAKE_BUILD_TYPE=Release -DBRENK_TESTS=OFF
-exec "$root/build/brenk"
+source "$root/scripts/toolchain.sh"
+"$root/scripts/build.sh" "$play_build_dir" "${play_cmake_args[@]}"
+exec "$root/$play_build_dir/brenk"

@@ -10,45 +10,22 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 prefix="$root/.deps/prefix"
 work="$root/.deps/work"
 
-glfw_version="3.4-3"      # from the Debian 13 source index
-raylib_version="6.0+ds-2" # from the Debian unstable source index
+# The package list, the versions of GLFW and raylib, missing_packages and
+# install_packages.
+source "$root/scripts/toolchain.sh"
 
-packages=(
-  build-essential cmake pkg-config dpkg-dev
-  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
-  libgl1-mesa-dev libegl1-mesa-dev libgl1-mesa-dri
-  libasound2-dev libpulse-dev zlib1g-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format
-  clang-14 libclang-rt-14-dev
-  xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox
-)
-
-# Packages not installed yet, from one dpkg query.
-missing_packages() {
-  local installed
-  installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}' || true)
-  for p in "${packages[@]}"; do
-    grep -qx "$p" <<<"$installed" || echo "$p"
-  done
-}
-
+# The stamp names the versions asked for (a newer raylib may have been taken).
 stamp="$prefix/.versions"
 want="glfw $glfw_version raylib $raylib_version"
 deps_built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }
 
 # --check: whether anything is missing, without installing or needing root.
 if [ "${1:-}" = "--check" ]; then
-  [ -z "$(missing_packages)" ] && deps_built
+  [ -z "$(missing_packages "${packages[@]}")" ] && deps_built
   exit
 fi
 
-mapfile -t need_install < <(missing_packages)
-if [ ${#need_install[@]} -gt 0 ]; then
-  echo "setup: installing ${need_install[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${need_install[@]}"
-fi
+install_packages "${packages[@]}"
 
 if deps_built; then
   echo "setup: raylib and GLFW already built ($want)"
@@ -58,8 +35,7 @@ fi
 # Debian's source packages of GLFW and raylib, fetched and checked by apt
 # (scripts/fetch_sources.sh); the raylib taken may be a newer 6.x.
 rm -rf "$work"
-raylib_version=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
-want="glfw $glfw_version raylib $raylib_version"
+raylib_taken=$("$root/scripts/fetch_sources.sh" "$work" "$glfw_version" "$raylib_version")
 cd "$work"
 
 jobs=$(nproc)
@@ -78,4 +54,4 @@ cmake --install raylib-build >/dev/null
 
 echo "$want" > "$stamp"
 rm -rf "$work"
-echo "setup: built $want into .deps/prefix"
+echo "setup: built glfw $glfw_version raylib $raylib_taken into .deps/prefix"

@@ -11,22 +11,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-web"
 linux_sim=${1:-$root/build-test/brenk-sim}
 
-packages=(emscripten binaryen nodejs chromium python3-websocket imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo -n)
-  if ! { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-         --no-install-recommends "${missing[@]}" >/dev/null 2>&1 ||
-         { "${sudo_cmd[@]}" apt-get update -q >/dev/null 2>&1 &&
-           "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -q \
-             --no-install-recommends "${missing[@]}" >/dev/null 2>&1; }; }; then
-    echo "SKIP: web tests: ${missing[*]} cannot be installed on this machine"
-    exit 0
-  fi
+source "$root/scripts/toolchain.sh"
+if ! install_sudo="sudo -n" install_packages "${web_packages[@]}" >/dev/null 2>&1; then
+  echo "SKIP: web tests: $(missing_packages "${web_packages[@]}" | tr '\n' ' ')cannot be installed on this machine"
+  exit 0
 fi
 
 start=$SECONDS

@@ -10,17 +10,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-windows"
 linux_sim=${1:-$root/build-test/brenk-sim}
 
-if ! command -v wine >/dev/null || ! [ -x /usr/lib/wine/wine64 ]; then
-  sudo_cmd=()
-  [ "$(id -u)" = 0 ] || sudo_cmd=(sudo -n)
-  if ! { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-         wine wine64 >/dev/null 2>&1 ||
-         { "${sudo_cmd[@]}" apt-get update -q >/dev/null 2>&1 &&
-           "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-             wine wine64 >/dev/null 2>&1; }; }; then
-    echo "SKIP: Windows tests: Wine cannot be installed on this machine"
-    exit 0
-  fi
+# Wine and MinGW-w64 in one go; sudo must not ask for a password here.
+source "$root/scripts/toolchain.sh"
+mkdir -p "$out"
+if ! install_sudo="sudo -n" install_packages "${wine_packages[@]}" "${windows_packages[@]}" >"$out/install.log" 2>&1 ||
+   ! command -v wine >/dev/null || ! [ -x /usr/lib/wine/wine64 ]; then
+  echo "SKIP: Windows tests: Wine cannot be installed on this machine (build-windows/install.log)"
+  exit 0
 fi
 
 start=$SECONDS
@@ -28,14 +24,20 @@ start=$SECONDS
 echo "== windows: built in $((SECONDS - start)) s"
 
 # One Wine prefix, made once inside the build directory (the first start of
-# Wine takes about half a minute).
+# Wine takes about half a minute) and updated only when Wine itself changes.
 export WINEPREFIX="$out/wine-prefix" WINEARCH=win64 WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=" # no Mono or Gecko installers
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
+wine_stamp="$WINEPREFIX/.brenk-wine-version"
+wine_version=$(wine --version)
+if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$wine_stamp" 2>/dev/null)" != "$wine_version" ]; then
   start=$SECONDS
-  DISPLAY='' wine wineboot -i >/dev/null 2>&1
+  if [ -f "$WINEPREFIX/system.reg" ]; then boot=-u; else boot=-i; fi
+  DISPLAY='' wine wineboot "$boot" >/dev/null 2>&1
   wineserver -w
-  echo "== windows: Wine prefix made in $((SECONDS - start)) s"
+  echo "$wine_version" >"$wine_stamp"
+  echo "== windows: Wine prefix ($wine_version) made in $((SECONDS - start)) s"
+else
+  echo "== windows: Wine prefix ($wine_version) already made"
 fi
 
 passed=0

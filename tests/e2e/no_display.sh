@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # no_display.sh BRENK: the real binary where no window can be opened (no X
-# display named, or one that does not exist): one line on the error stream
-# naming the reason, nothing about the shader, exit status 1, no save written.
+# display named, or one that does not exist): one line of the game's on the
+# error stream naming the reason, nothing about the shader, exit status 1,
+# no save written.
 set -u
 brenk=$1
 work=$(mktemp -d)
@@ -13,14 +14,15 @@ check() { # NAME then the environment changes for env
     shift
     local status=0
     (cd "$work" && timeout 60 env "$@" "$brenk" >"$work/out" 2>"$work/err" </dev/null) || status=$?
+    # raylib's own warnings, marked as its, may come before the game's line.
     local lines
-    lines=$(wc -l <"$work/err")
+    lines=$(grep -vc '^raylib: ' "$work/err")
     if [ "$status" != 1 ]; then
         echo "FAIL: $name: exit status $status, not 1"
         failures=$((failures + 1))
     fi
     if [ "$lines" != 1 ] || ! grep -q '^cannot open a window: .' "$work/err"; then
-        echo "FAIL: $name: the error stream is not one line \"cannot open a window: REASON\":"
+        echo "FAIL: $name: the game's error lines are not one line \"cannot open a window: REASON\":"
         cat "$work/err"
         failures=$((failures + 1))
     fi
@@ -33,7 +35,7 @@ check() { # NAME then the environment changes for env
         echo "FAIL: $name: a save was written"
         failures=$((failures + 1))
     fi
-    echo "$name: $(cat "$work/err")"
+    echo "$name: $(grep -v '^raylib: ' "$work/err")"
 }
 
 # A display number with no server behind it.

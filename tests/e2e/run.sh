@@ -6,7 +6,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 
 scenario=$1
+E2E_NAME=$scenario
 e2e_setup "$2" "$3"
 source "$here/scenarios.sh"
 "scenario_$scenario"
+[ -n "$FRAMES_LOG" ] && echo "frames of $scenario (its last game): $(frame_summary)"
 echo "PASS: $scenario"

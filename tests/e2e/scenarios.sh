@@ -11,7 +11,7 @@ scenario_startup() {
     [ "$geometry" = "1280x720" ] || fail "window is $geometry"
     xprop -id "$GAME_WINDOW" WM_NAME | grep -q '"Brenk"' || fail "window title: $(xprop -id "$GAME_WINDOW" WM_NAME)"
     key Escape Escape
-    sleep 0.3
+    wait_frames 5
     kill -0 "$GAME_PID" || fail "Escape on the title ended the game"
     local status=0
     close_game || status=$?
@@ -28,7 +28,7 @@ scenario_broken_save() {
     printf '{' >"$dir/brenk_save"
     start_game "$dir"
     wait_for_line "Save found"
-    sleep 0.5
+    wait_frames 10
     kill -0 "$GAME_PID" || fail "the game ended on a broken save"
     local status=0
     close_game || status=$?
@@ -64,32 +64,26 @@ scenario_menus() {
     keep_screenshot title
 
     # Settings, one Volume step, Back: the save file is the default text with volume 0.07.
-    key Down Return
-    sleep 0.2
-    key Down Down Down Return
-    wait_until 5 test -f "$GAME_DIR/brenk_save" || fail "the Volume step did not save"
+    key Down Return Down Down Down Return
+    wait_frames_until "$STEP_FRAMES" 5 test -f "$GAME_DIR/brenk_save" || fail "the Volume step did not save"
     [ "$(cat "$GAME_DIR/brenk_save")" = "$DEFAULT_SAVE_WITH_VOLUME_007" ] ||
         fail "save text after one Volume step: $(cat "$GAME_DIR/brenk_save")"
     key Down Return
-    sleep 0.2
 
     # Start, then LEVEL 0: the lensed level over the red background.
     key Return
-    sleep 0.2
     keep_screenshot level_list
     key Down Return
     wait_for_pixel 5 5 "$LEVEL_RED" || fail "the level is not showing over the red background"
-    sleep 0.5
+    wait_frames 10
     keep_screenshot level
 
     # Escape: the level list at once.
     key Escape
-    wait_for_pixel 5 5 "$MENU_BACKGROUND" 3 || fail "Escape did not return to the level list"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" 10 || fail "Escape did not return to the level list"
 
     # BACK to the title, then Exit.
-    key Up Return
-    sleep 0.2
-    key Down Down Return
+    key Up Return Down Down Return
     local status=0
     wait_for_exit || status=$?
     [ "$status" = 0 ] || fail "Exit ended with status $status"
@@ -128,10 +122,10 @@ scenario_audio() {
     echo "title music: heard RMS $heard, clip RMS x 0.6875 x 0.06 = $expected ($(db "$heard" "$expected") dB)"
     within "$(db "$heard" "$expected")" -1.5 1.5 || fail "the title music is not heard at the default volume"
 
-    key Return
-    sleep 0.2
-    key Down Return
+    key Return Down Return
     wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 did not start"
+    # What the sound server already holds plays out (sound time, not frames).
+    wait_frames 5
     sleep 1
     local quiet
     quiet=$(record_rms 1)
@@ -151,7 +145,7 @@ scenario_volume() {
     start_game "$dir"
     wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
     key Down Return Down Down Down
-    sleep 0.5
+    wait_frames 10
     local before after
     before=$(record_rms 2)
     key Return
@@ -171,25 +165,22 @@ BRENK_SIM=${BRENK_SIM:-$(dirname "${BRENK:-.}")/brenk-sim}
 # motion, a restart, Escape, close. brenk-sim's trace of the recording must
 # equal the game's own, line for line: the simulator plays the game's game.
 scenario_record() {
-    local KEY_HOLD=0.5 # every key of the session must count
     start_game "" --record session.replay --trace session.trace
     wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
-    key Return
-    sleep 0.2
-    key Down Return
+    key Return Down Return
     wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 did not start"
     local i
     for i in 1 2 3 4 5 6; do
         xdotool mousemove_relative -- -30 40
-        sleep 0.1
+        wait_frames 1
     done
     key r
     for i in 1 2 3 4; do
         xdotool mousemove_relative -- 50 -20
-        sleep 0.1
+        wait_frames 1
     done
     key Escape
-    wait_for_pixel 5 5 "$MENU_BACKGROUND" 5 || fail "Escape did not return to the level list"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "Escape did not return to the level list"
     local status=0
     close_game || status=$?
     [ "$status" = 0 ] || fail "exit status $status"
@@ -213,6 +204,7 @@ scenario_record() {
 scenario_replay() {
     local dir="$E2E_TMP/replay" proof="$REPLAYS/level_0.replay"
     mkdir -p "$dir"
+    GAME_DIR=$dir
     printf '{"volume": 0.5}' >"$dir/brenk_save"
     local status=0
     (cd "$dir" && timeout 150 "$BRENK" --replay "$proof" >"$dir/stdout" 2>"$dir/stderr") || status=$?
@@ -283,6 +275,33 @@ CASES
     grep -q '^the viewer stopped the replay after [0-9]* of [0-9]* frames$' "$GAME_DIR/stderr" ||
         fail "no word of the stop: $(cat "$GAME_DIR/stderr")"
     grep -q '^  FAILS: ' "$GAME_DIR/stdout" ||
+        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
+    [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+}
+
+# A recording with a long pause in it (a machine suspended in mid-game) plays
+# in the window; the viewer is heard during the pause: Escape ends the replay
+# at once, and a stopped replay fails even when it expects nothing. The
+# replay's save is said to be its own, and the player's save is left alone.
+scenario_replay_pause() {
+    GAME_DIR="$E2E_TMP/pause"
+    mkdir -p "$GAME_DIR"
+    local save='{"DO_NOT_CHANGE": 78}'
+    printf '%s' "$save" >"$GAME_DIR/brenk_save"
+    printf 'brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n30 1/60 0 0 0\n1 62.317196 0 0 0\n30 1/60 0 0 0\n' \
+        >"$GAME_DIR/pause.replay"
+    "$BRENK_SIM" play "$GAME_DIR/pause.replay" >/dev/null || fail "brenk-sim does not play the long pause"
+
+    start_game "$GAME_DIR" --replay pause.replay
+    wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
+    sleep 2 # well into the pause
+    xdotool keydown Escape
+    local status=0 pressed=$SECONDS
+    wait_for_exit 30 || status=$?
+    xdotool keyup Escape
+    [ $((SECONDS - pressed)) -le 10 ] || fail "Escape took $((SECONDS - pressed)) s to end the replay"
+    [ "$status" = 1 ] || fail "a replay expecting anything, stopped by Escape: status $status"
+    grep -q '^  FAILS: stopped after [0-9]* of 61 frames$' "$GAME_DIR/stdout" ||
         fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
 }

@@ -5,9 +5,13 @@
 # WINEPREFIX must name a prepared prefix.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-# A frame under Wine with software OpenGL can take half a second on a busy
-# machine; a key must be down at one of the game's input polls.
-KEY_HOLD=${KEY_HOLD:-0.6}
+# The game's frames under Wine are not counted (count_frames is not tried
+# there), so a key is held for a time: a frame under Wine with software OpenGL
+# can take 200 ms on a busy machine, and a key must be down at one of the
+# game's input polls. Other waits run to the ceiling.
+KEY_SECONDS=${KEY_SECONDS:-0.2}
+E2E_NAME=windows
+BRENK_E2E_FAILURES=${BRENK_E2E_FAILURES:-$(cd "$(dirname "$1")" && pwd)/e2e_failures}
 source "$here/lib.sh"
 source "$here/scenarios.sh"
 
@@ -29,8 +33,8 @@ saves_printed() {
 
 start_game
 # Wine starts slowly under load: the first lines may take a while.
-wait_for_line "No save found" 60
-wait_for_pixel 5 5 "$MENU_BACKGROUND" 30 || fail "the title screen's background is not showing"
+wait_for_line "No save found"
+wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen's background is not showing"
 # Wine gives the keyboard to its active window: with no window manager to
 # activate it, the X input focus is put on it by hand.
 xdotool windowfocus "$GAME_WINDOW"
@@ -46,11 +50,11 @@ screenshot "$shot"
 key Down Return
 sleep 0.5
 key Down Down Down Return
-wait_until 10 saves_printed 1 || fail "the Volume step did not save"
+wait_frames_until "$STEP_FRAMES" 5 saves_printed 1 || fail "the Volume step did not save"
 key Down
 sleep 0.3
 key Return
-wait_until 10 saves_printed 2 || fail "Back did not save"
+wait_frames_until "$STEP_FRAMES" 5 saves_printed 2 || fail "Back did not save"
 printf '%s' "$DEFAULT_SAVE_AFTER_BACK" | cmp -s - "$GAME_DIR/brenk_save" ||
     fail "save after Volume and Back: $(od -c "$GAME_DIR/brenk_save" | head -n 8)"
 [ ! -e "$GAME_DIR/brenk_save.tmp" ] || fail "the temporary save file was left behind"

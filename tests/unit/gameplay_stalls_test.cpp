@@ -52,15 +52,28 @@ TEST(LongFrames, MoveTheAvatarAsATenthOfASecondWouldAndTheClockKeepsRealTime) {
 }
 
 TEST(BrokenAim, ARestartGivesBackAWorkingAvatar) {
-    // A hand-edited sensitivity of 1e38 turns a 4 pixel move into an infinite
-    // aim offset, and the hand stops for good; R puts aim and hand back.
-    const std::string broken = "brenk-replay 1\nstart level 0\nsensitivity 1e38\nexpect any\nframes\n"
+    // A hand-edited sensitivity of 1e38 would turn a 4 pixel move into an
+    // infinite aim offset; it is applied as MAX_SENSITIVITY, so the aim stays finite.
+    const std::string edited = "brenk-replay 1\nstart level 0\nsensitivity 1e38\nexpect any\nframes\n"
                                "10 1/60 0 0 0\n1 1/60 4 4 0\n30 1/60 0 0 0\n";
-    const PlayResult stuck = play(broken);
-    EXPECT_FALSE(std::isfinite(stuck.player.aim_offset.x));
+    EXPECT_TRUE(std::isfinite(play(edited).player.aim_offset.x));
 
-    const PlayResult mended = play(broken + "1 1/60 0 0 0 R\n60 1/60 0 0 0\n");
-    const Player &p = mended.player;
+    // An aim that is no longer finite all the same stops the hand for good; R
+    // puts aim and hand back.
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(LEVEL_0, r, e));
+    Simulation sim;
+    ASSERT_TRUE(sim_begin(sim, r));
+    const FrameInput still{1.0f / 60.0f, {0, 0}, 0, 0};
+    for (int i = 0; i < 10; ++i) sim_step(sim, still);
+    sim.game.player.aim_offset = Vector2{INFINITY, INFINITY};
+    for (int i = 0; i < 30; ++i) sim_step(sim, FrameInput{1.0f / 60.0f, {4, 4}, 0, 0});
+    EXPECT_FALSE(std::isfinite(sim.game.player.aim_offset.x));
+
+    sim_step(sim, FrameInput{1.0f / 60.0f, {0, 0}, 0, 1u << BUTTON_R});
+    for (int i = 0; i < 60; ++i) sim_step(sim, still);
+    const Player &p = sim.game.player;
     for (float v : {p.aim_offset.x, p.aim_offset.y, p.aim.x, p.aim.y, p.hand.x, p.hand.y, p.pos.x, p.pos.y, p.vel_x,
                     p.vel_y, p.camera_focus.x, p.camera_focus.y})
         EXPECT_TRUE(std::isfinite(v)) << v;

@@ -255,6 +255,16 @@ TEST(SettingsScreen, VolumeIsAppliedAndSavedAtOnce_SensitivityOnlyOnBack) {
     EXPECT_EQ(frame_texts(h).at(2).text, "Start"); // next frame: the title, "Start" active
 }
 
+// The volume's step past 1.0 shows and stores 1.010, and plays at full scale.
+TEST(SettingsScreen, AVolumeAboveFullScaleIsAppliedAsFullScaleAndStoredAsShown) {
+    HeadlessGame h;
+    open_settings(h, 4);
+    h.game.save.volume = 1.0f;
+    EXPECT_EQ(frame_texts(h, {BUTTON_RIGHT}).at(5).text, "Volume: 1.010");
+    EXPECT_EQ(headless::master_volume(), 1.0f);
+    EXPECT_NE(read_text(h.save_file()).find("\"volume\": 1.00999999"), std::string::npos);
+}
+
 // The value after n steps from `start`.
 float after_steps(float start, int n) {
     float v = start;

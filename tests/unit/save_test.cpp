@@ -2,18 +2,36 @@
 // and never losing the last good save.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "headless.hpp"
 #include "json.hpp"
+#include "menus.hpp"
 #include "platform_files.hpp"
+#include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
 
 namespace {
+
+// The names in a folder, sorted: what a save leaves behind.
+std::vector<std::string> names_in(const std::filesystem::path &dir) {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 const char *const default_text = "{\n\t\"mouse_sense\": 0.31999999,\n\t\"target_fps\": 60,\n"
                                  "\t\"DO_NOT_CHANGE\": 358,\n\t\"volume\": 0.06000000\n}";
@@ -130,21 +148,45 @@ TEST(LoadSave, UnreadableFileIsNoSave) {
     EXPECT_EQ(headless::printed_lines()[0], "No save found");
 }
 
-TEST(LoadSave, AFileTooLargeToHoldIsNoSave) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer ends the process on an allocation this large";
-#endif
-    HeadlessGame h;
-    headless::reset();
-    headless::set_save_dir(h.dir.path.string());
-    write_text(h.save_file(), "{}");
-    std::error_code error;
-    std::filesystem::resize_file(h.save_file(), uintmax_t{1} << 42, error); // sparse: 4 TiB of nothing
-    if (error) GTEST_SKIP() << "this system makes no file of 4 TiB: " << error.message();
-    Savefile save;
-    load_save(&save);
-    ASSERT_EQ(headless::printed_lines().size(), 1u);
-    EXPECT_EQ(headless::printed_lines()[0], "No save found");
+// A save is about a hundred bytes: beyond MAX_SAVE_BYTES the file is a broken
+// save, unread (a sparse file of 4 TiB would take hours to read, or all memory
+// to hold), and stays as it is.
+TEST(LoadSave, AFileLargerThanASaveCanBeIsABrokenSaveAndIsNotRead) {
+    const std::string progress_78 = "{\"DO_NOT_CHANGE\": 78}";
+    const struct {
+        const char *name;
+        uintmax_t size; // the text padded with spaces (valid JSON) to this size
+        bool read;
+    } cases[] = {
+        {"at the limit", MAX_SAVE_BYTES, true},
+        {"one byte over", MAX_SAVE_BYTES + 1, false},
+        {"4 TiB", uintmax_t{1} << 42, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessGame h;
+        headless::reset();
+        headless::set_save_dir(h.dir.path.string());
+        if (c.size <= MAX_SAVE_BYTES + 1) {
+            write_text(h.save_file(), progress_78 + std::string(c.size - progress_78.size(), ' '));
+        } else {
+            write_text(h.save_file(), progress_78);
+            std::error_code error;
+            std::filesystem::resize_file(h.save_file(), c.size, error); // sparse: zero bytes after the text
+            if (error) continue;                                        // this system makes no file that large
+        }
+        Savefile save;
+        load_save(&save);
+        EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"Save found"});
+        EXPECT_EQ(save.DO_NOT_CHANGE, c.read ? 78 : Savefile{}.DO_NOT_CHANGE);
+        if (c.read) {
+            EXPECT_TRUE(headless::error_lines().empty());
+        } else {
+            EXPECT_EQ(headless::error_lines(),
+                      std::vector<std::string>{"brenk_save is larger than 65536 bytes: not read, a broken save"});
+        }
+        EXPECT_EQ(std::filesystem::file_size(h.save_file()), c.size); // left as it is
+    }
 }
 
 TEST(SaveText, NegativeZeroIsWrittenWithoutASign) { EXPECT_EQ(format_f32(-0.0f), "0.00000000"); }
@@ -161,31 +203,47 @@ TEST(SaveSave, WritesTheExactTextAndSaysSo) {
     EXPECT_EQ(read_text(h.save_file()), expected);
     EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
     EXPECT_TRUE(headless::error_lines().empty());
-    EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
+    EXPECT_EQ(names_in(h.dir.path), std::vector<std::string>{"brenk_save"}); // nothing left beside it
+#ifndef _WIN32
+    // A new save has the bits a plain create gives: 0644 less the umask.
+    const mode_t umask_bits = ::umask(0);
+    ::umask(umask_bits);
+    struct stat st;
+    ASSERT_EQ(::stat(h.save_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u & ~umask_bits);
+#endif
 }
 
-TEST(SaveSave, DoesNotWriteThroughALinkPlantedAsTheTemporaryFile) {
-    using MakeLink = void (*)(const std::filesystem::path &, const std::filesystem::path &, std::error_code &);
+// The temporary file has a name of its own: a file the player keeps under a
+// name like it, or a link planted there, is neither written, nor replaced, nor removed.
+TEST(SaveSave, LeavesAloneWhatItFindsUnderATemporaryName) {
+    using Plant = void (*)(const std::filesystem::path &victim, const std::filesystem::path &at, std::error_code &);
     const struct {
         const char *kind;
-        MakeLink make;
-    } links[] = {
+        Plant plant;
+    } plants[] = {
+        {"the player's file", [](auto &, auto &at, auto &) { write_text(at.string(), "mine"); }},
         {"symbolic link", [](auto &to, auto &at, auto &error) { std::filesystem::create_symlink(to, at, error); }},
         {"hard link", [](auto &to, auto &at, auto &error) { std::filesystem::create_hard_link(to, at, error); }},
     };
-    for (const auto &link : links) {
-        SCOPED_TRACE(link.kind);
+    for (const auto &plant : plants) {
+        SCOPED_TRACE(plant.kind);
         HeadlessGame h;
         headless::reset();
         headless::set_save_dir(h.dir.path.string());
         const std::string victim = h.dir.file("victim");
         write_text(victim, "keep me");
+        const std::filesystem::path planted = h.save_file() + ".tmp";
         std::error_code error;
-        link.make(victim, h.save_file() + ".tmp", error);
+        plant.plant(victim, planted, error);
         if (error) continue; // not every system makes both kinds (Windows under Wine: no symbolic links)
+        const std::string planted_text = read_text(planted.string());
         Savefile save;
         save_save(&save);
+        save_save(&save); // once more over the save just made
         EXPECT_EQ(read_text(victim), "keep me");
+        EXPECT_EQ(read_text(planted.string()), planted_text);
+        EXPECT_EQ(names_in(h.dir.path), (std::vector<std::string>{"brenk_save", "brenk_save.tmp", "victim"}));
         EXPECT_EQ(read_text(h.save_file()), default_text);
     }
 }
@@ -196,6 +254,9 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
     headless::set_save_dir(h.dir.path.string());
     Savefile good;
     good.DO_NOT_CHANGE = progress_codes[7];
+    headless::break_next_write_after(10); // the first save: no file at all is better than a part of one
+    save_save(&good);
+    EXPECT_TRUE(names_in(h.dir.path).empty());
     save_save(&good);
     const std::string before = read_text(h.save_file());
 
@@ -205,7 +266,7 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
     save_save(&next);
     EXPECT_EQ(read_text(h.save_file()), before);
     EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
-    EXPECT_FALSE(std::filesystem::exists(h.save_file() + ".tmp"));
+    EXPECT_EQ(names_in(h.dir.path), std::vector<std::string>{"brenk_save"}); // the temporary file is gone
 
     Savefile loaded;
     load_save(&loaded);
@@ -227,6 +288,76 @@ TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
 #else
     EXPECT_EQ(headless::error_lines(), std::vector<std::string>{"cannot write brenk_save: No such file or directory"});
 #endif
+}
+
+//----------------------------------------------------------------------------------
+// The settings as the game applies them
+//----------------------------------------------------------------------------------
+
+// Every volume and sensitivity the settings screen can reach is applied as it
+// is (the volume above 1.0 only as full scale); numbers edited into a save or
+// a recording are held to the range.
+TEST(AppliedSettings, EveryValueTheSettingsReachIsKeptAndOthersAreHeldToTheRange) {
+    float value = MIN_SENSITIVITY;
+    int steps = 0;
+    for (; value <= 1.0f && steps < 200; value = settings_step(value), ++steps) {
+        EXPECT_EQ(applied_sensitivity(value), value);
+        EXPECT_EQ(applied_volume(value), value);
+    }
+    EXPECT_EQ(applied_sensitivity(value), value); // the last step, just over 1.0
+    EXPECT_EQ(applied_volume(value), 1.0f);
+    EXPECT_EQ(applied_sensitivity(Savefile{}.mouse_sense), 0.32f);
+    EXPECT_EQ(applied_volume(Savefile{}.volume), 0.06f);
+
+    const struct {
+        float stored, volume, sensitivity;
+    } cases[] = {
+        {1000000.0f, 1.0f, MAX_SENSITIVITY},
+        {3.4e38f, 1.0f, MAX_SENSITIVITY},
+        {MAX_SENSITIVITY, 1.0f, MAX_SENSITIVITY},
+        {0.0f, 0.0f, MIN_SENSITIVITY},
+        {-0.5f, 0.0f, MIN_SENSITIVITY},
+        {0.001f, 0.001f, MIN_SENSITIVITY},
+        {std::numeric_limits<float>::quiet_NaN(), 0.0f, MIN_SENSITIVITY},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(applied_volume(c.stored), c.volume) << c.stored;
+        EXPECT_EQ(applied_sensitivity(c.stored), c.sensitivity) << c.stored;
+    }
+}
+
+// A save, or a recording's save line, with a volume of a million plays at full
+// scale, not a million times louder, and a sensitivity beyond the range plays
+// as the range's end; the record keeps the numbers, so the file is written back as it was.
+TEST(AppliedSettings, ASaveOrARecordingOutOfRangePlaysWithinItAndKeepsItsNumbers) {
+    HeadlessGame h;
+    write_text(h.save_file(), "{\"mouse_sense\": 1e30, \"volume\": 1000000}");
+    h.start();
+    EXPECT_EQ(headless::master_volume(), 1.0f);
+    EXPECT_EQ(h.game.save.volume, 1000000.0f);
+    EXPECT_EQ(h.game.save.mouse_sense, 1e30f);
+
+    // A level played with the mouse: as with the largest sensitivity applied.
+    const auto play = [](const char *save_line) {
+        Replay replay;
+        ReplayError error;
+        const std::string text = std::string("brenk-replay 1\nstart level 0\n") + save_line + "\nexpect any\nframes\n";
+        EXPECT_TRUE(parse_replay(text, replay, error)) << error.message;
+        Simulation sim;
+        EXPECT_TRUE(sim_begin(sim, replay));
+        const float volume = headless::master_volume();
+        for (int i = 0; i < 30; ++i) sim_step(sim, FrameInput{1.0f / 60.0f, {i % 7 - 3.0f, -2.0f}, 0, 0});
+        return std::make_tuple(volume, sim.game.save.volume, sim.game.player.aim_offset.x, sim.game.player.pos.x,
+                               sim.game.player.pos.y);
+    };
+    const auto [volume, stored_volume, aim_x, x, y] = play("save 1e30 60 358 1000000");
+    const auto [max_volume, max_stored, max_aim_x, max_x, max_y] = play("save 10 60 358 1");
+    EXPECT_EQ(volume, 1.0f);
+    EXPECT_EQ(stored_volume, 1000000.0f);
+    EXPECT_TRUE(std::isfinite(aim_x));
+    EXPECT_EQ(aim_x, max_aim_x);
+    EXPECT_EQ(x, max_x);
+    EXPECT_EQ(y, max_y);
 }
 
 // Permissions, owners, links and FIFOs are POSIX's; the Windows save has its
@@ -318,6 +449,122 @@ TEST(SaveWrite, KeepsThePermissionBits) {
         EXPECT_EQ(read_text(h.save_file()), default_text);
         EXPECT_EQ(mode_of(h.save_file()) & 07777, mode) << std::oct << mode;
     }
+}
+
+// A group the tests may give a file and the game may then keep: for root any
+// group but its own ("games" where there is one), else one of the user's other
+// groups. False when there is none.
+bool group_to_keep(gid_t &gid) {
+    if (::geteuid() == 0) {
+        const group *games = ::getgrnam("games");
+        gid = games ? games->gr_gid : 60;
+        return true;
+    }
+    std::vector<gid_t> groups(static_cast<size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    for (gid_t g : groups) {
+        if (g != ::getegid()) {
+            gid = g;
+            return true;
+        }
+    }
+    return false;
+}
+
+gid_t group_of(const std::string &path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? st.st_gid : static_cast<gid_t>(-1);
+}
+
+// A save shared through a group (group "games", mode 664) stays shared: the
+// new file takes the group where the user may give it, and where the user may
+// not, the save is written in place.
+TEST(SaveWrite, KeepsTheOwnerAndGroup) {
+    gid_t shared = 0;
+    if (!group_to_keep(shared)) GTEST_SKIP() << "the user belongs to no second group";
+
+    HeadlessGame h; // the user's own save, in a group of the user's
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string());
+    write_text(h.save_file(), progress_790_text);
+    ASSERT_EQ(::chown(h.save_file().c_str(), static_cast<uid_t>(-1), shared), 0);
+    ::chmod(h.save_file().c_str(), 0664);
+    Savefile save;
+    save_save(&save);
+    EXPECT_EQ(read_text(h.save_file()), default_text);
+    EXPECT_EQ(group_of(h.save_file()), shared);
+    EXPECT_EQ(mode_of(h.save_file()) & 07777, 0664u);
+    EXPECT_TRUE(headless::error_lines().empty());
+
+    if (::geteuid() != 0) return; // only root can give a save a group its user is not in
+    TempDir dir;
+    give_to_unprivileged(dir.path.string());
+    const std::string theirs = dir.file("brenk_save");
+    write_text(theirs, progress_790_text);
+    ASSERT_EQ(::chown(theirs.c_str(), unprivileged_uid(), shared), 0);
+    ::chmod(theirs.c_str(), 0664);
+    EXPECT_EQ(save_unprivileged(dir.path.string()), "saved game :sunglasses:\n");
+    EXPECT_EQ(read_text(theirs), default_text);
+    EXPECT_EQ(group_of(theirs), shared);
+    EXPECT_EQ(mode_of(theirs) & 07777, 0664u);
+    EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"brenk_save"});
+
+    // Root saving a user's save leaves it the user's.
+    headless::reset();
+    headless::set_save_dir(dir.path.string());
+    save.volume = 0.5f;
+    save_save(&save);
+    EXPECT_EQ(read_text(theirs), save_text(save));
+    struct stat st;
+    ASSERT_EQ(::stat(theirs.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, unprivileged_uid());
+    EXPECT_EQ(st.st_gid, shared);
+    EXPECT_EQ(st.st_mode & 07777, 0664u);
+}
+
+// Two games saving into one folder at once: whenever a reader looks, the save
+// is one game's whole text, never empty or a part, and no temporary file stays.
+TEST(SaveWrite, TwoGamesSavingAtOnceNeverShowAPartialSave) {
+    HeadlessGame h;
+    Savefile first, second;
+    second.DO_NOT_CHANGE = progress_codes[4];
+    const std::string texts[] = {save_text(first), save_text(second)};
+    write_text(h.save_file(), texts[0]);
+
+    constexpr int SAVES_EACH = 300;
+    std::fflush(nullptr);
+    pid_t games[2];
+    for (int g = 0; g < 2; ++g) {
+        games[g] = ::fork();
+        ASSERT_GE(games[g], 0);
+        if (games[g] == 0) {
+            ::alarm(60);
+            headless::reset();
+            headless::set_save_dir(h.dir.path.string());
+            for (int i = 0; i < SAVES_EACH; ++i) save_save(g == 0 ? &first : &second);
+            _exit(headless::error_lines().empty() ? 0 : 1);
+        }
+    }
+    int reads = 0, bad = 0, running = 2;
+    std::string seen, text;
+    while (running > 0) {
+        if (read_file_at(h.save_file(), text) == ReadResult::ok) {
+            ++reads;
+            if (text != texts[0] && text != texts[1]) {
+                if (bad++ == 0) seen = text;
+            }
+        }
+        for (pid_t &game : games) {
+            int status = 0;
+            if (game > 0 && ::waitpid(game, &status, WNOHANG) == game) {
+                EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a game's save failed";
+                game = 0;
+                --running;
+            }
+        }
+    }
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads; one saw \"" << seen << "\"";
+    EXPECT_EQ(names_in(h.dir.path), std::vector<std::string>{"brenk_save"});
 }
 
 TEST(SaveWrite, ALinkIsWrittenThroughToItsFinalTargetAndStaysALink) {

@@ -44,9 +44,12 @@ int usage() {
 
 bool load(const std::string &path, Replay &replay) {
     ReplayError error;
-    if (load_replay(path, replay, error)) return true;
-    std::fprintf(stderr, "%s\n", replay_error_text(path, error).c_str());
-    return false;
+    if (!load_replay(path, replay, error)) {
+        std::fprintf(stderr, "%s\n", replay_error_text(path, error).c_str());
+        return false;
+    }
+    if (replay.cut_line > 0) std::fprintf(stderr, "%s\n", replay_cut_note(path, replay).c_str());
+    return true;
 }
 
 int play(const std::string &path) {

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <filesystem>
 
-#include "platform_files.hpp"
+#include "frame_source.hpp"
 
 namespace {
 
@@ -20,6 +20,7 @@ constexpr int64_t MAX_FRACTION_TERM = 1 << 24;
 
 // A frame's clock reading: "clock=NANOSECONDS".
 constexpr std::string_view CLOCK_PREFIX = "clock=";
+constexpr const char *CLOCK_TOO_FAR = "the frame times take the clock past 2^62 nanoseconds (146 years)";
 constexpr const char *SENSITIVITY_TWICE = "\"save\" holds the sensitivity: a replay has \"sensitivity\" or \"save\"";
 
 const char *const outcome_names[] = {"passed", "failed", "finished", "died", "unfinished"};
@@ -130,12 +131,17 @@ template <typename T> std::string shortest_text(T value) {
 
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
-std::string quoted(std::string_view token) {
+// Appended piece by piece: GCC 12 at -O3 wrongly flags a literal + a temporary (-Wrestrict).
+std::string in_quotes(std::string_view token, size_t max_bytes = MAX_ECHO_BYTES) {
     std::string out = "\"";
-    out += token;
+    out += echo_text(token, max_bytes);
     out += '"';
     return out;
 }
+
+// What the clock advances by in a frame without a reading, as the backends
+// advance it: the frame time rounded to whole nanoseconds.
+double frame_time_ns(float dt) { return static_cast<double>(dt) * 1e9 + 0.5; }
 
 bool parse_outcome(std::string_view token, Outcome &outcome) {
     for (int i = 0; i < 5; ++i)
@@ -166,6 +172,7 @@ struct Reader {
     int line = 0;
     HeaderSeen seen;
     int64_t frames = 0;
+    int64_t clock_ns = 0; // what the clock reads after the frames so far
 
     bool fail(std::string message) {
         error.line = line;
@@ -177,7 +184,7 @@ struct Reader {
         int version = 0;
         if (t.size() != 2 || t[0] != MAGIC) return fail("a replay begins with \"brenk-replay 1\"");
         if (!parse_whole(t[1], version) || version != VERSION)
-            return fail("unknown replay version " + quoted(t[1]) + "; this reader knows version 1");
+            return fail("unknown replay version " + in_quotes(t[1]) + "; this reader knows version 1");
         seen.magic = true;
         return true;
     }
@@ -189,11 +196,11 @@ struct Reader {
             s.kind = StartKind::title;
         } else if (t.size() == 3 && t[1] == "level") {
             if (!parse_whole(t[2], s.level) || s.level < 0 || s.level >= LEVEL_COUNT)
-                return fail("the level is a row of the level table, 0 to 9, not " + quoted(t[2]));
+                return fail("the level is a row of the level table, 0 to 9, not " + in_quotes(t[2]));
             s.kind = StartKind::level;
         } else if (t.size() == 4 && t[1] == "file") {
             if (!parse_double(t[3], s.pass_time) || s.pass_time < 0)
-                return fail("the pass time is seconds, a number of 0 or more, not " + quoted(t[3]));
+                return fail("the pass time is seconds, a number of 0 or more, not " + in_quotes(t[3]));
             s.kind = StartKind::file;
             s.file = std::string(t[2]);
         } else {
@@ -255,11 +262,11 @@ struct Reader {
                 ExpectedRun run;
                 if (size_t at = word.find('@'); at != std::string_view::npos) {
                     if (!parse_whole(word.substr(at + 1), run.frames) || run.frames < 0)
-                        return fail("the frames after '@' are a count, in " + quoted(word));
+                        return fail("the frames after '@' are a count, in " + in_quotes(word));
                     word = word.substr(0, at);
                 }
                 if (!parse_outcome(word, run.outcome))
-                    return fail("unknown outcome " + quoted(word) +
+                    return fail("unknown outcome " + in_quotes(word) +
                                 "; outcomes are passed, failed, finished, died and unfinished");
                 e.runs.push_back(run);
             }
@@ -272,36 +279,54 @@ struct Reader {
         if (t.size() < 5) return fail("a frame line is COUNT DT MOUSE_X MOUSE_Y WHEEL [KEY...]");
         FrameSpan span;
         if (!parse_whole(t[0], span.count) || span.count < 1)
-            return fail("the frame count is a whole number of 1 or more, not " + quoted(t[0]));
+            return fail("the frame count is a whole number of 1 or more, not " + in_quotes(t[0]));
         if (span.count > MAX_REPLAY_FRAMES - frames)
             return fail("more than " + std::to_string(MAX_REPLAY_FRAMES) + " frames in all");
         FrameInput &in = span.input;
-        if (!parse_replay_float(t[1], in.dt) || !(in.dt >= 0.0f) || in.dt > MAX_FRAME_TIME)
-            return fail("the frame time is seconds from 0 to 60, not " + quoted(t[1]));
+        if (!parse_replay_float(t[1], in.dt) || !(in.dt >= 0.0f))
+            return fail("the frame time is seconds, a finite number of 0 or more, not " + in_quotes(t[1]));
         float *values[3] = {&in.mouse.x, &in.mouse.y, &in.wheel};
         const char *what[3] = {"mouse x", "mouse y", "wheel"};
         for (int i = 0; i < 3; ++i) {
             if (!parse_replay_float(t[2 + i], *values[i]) || std::fabs(*values[i]) > MAX_INPUT_MAGNITUDE)
-                return fail(std::string("the ") + what[i] + " is a number within a million, not " + quoted(t[2 + i]));
+                return fail(std::string("the ") + what[i] + " is a number within a million, not " +
+                            in_quotes(t[2 + i]));
         }
         for (size_t i = 5; i < t.size(); ++i) {
             if (t[i].starts_with(CLOCK_PREFIX)) {
                 if (in.has_clock) return fail("a second clock reading in one frame line");
-                if (!parse_whole(t[i].substr(CLOCK_PREFIX.size()), in.clock_ns) || in.clock_ns < 0)
-                    return fail("the clock reads whole nanoseconds, 0 or more, not " + quoted(t[i]));
+                if (!parse_whole(t[i].substr(CLOCK_PREFIX.size()), in.clock_ns) || in.clock_ns < 0 ||
+                    in.clock_ns >= MAX_CLOCK_NS)
+                    return fail("the clock reads whole nanoseconds, 0 or more and below " +
+                                std::to_string(MAX_CLOCK_NS) + ", not " + in_quotes(t[i]));
                 in.has_clock = true;
                 continue;
             }
             Button b;
-            if (!parse_button(t[i], b)) return fail("unknown key or button " + quoted(t[i]));
+            if (!parse_button(t[i], b)) return fail("unknown key or button " + in_quotes(t[i]));
             press_bit(in, b);
         }
+        if (!clock_stays_within(span)) return fail(CLOCK_TOO_FAR);
         frames += span.count;
         replay.frames.push_back(span);
         return true;
     }
 
     static void press_bit(FrameInput &in, Button b) { in.pressed |= 1u << b; }
+
+    // The clock after the span, as the game would read it, below MAX_CLOCK_NS.
+    bool clock_stays_within(const FrameSpan &span) {
+        if (span.input.has_clock) {
+            clock_ns = span.input.clock_ns; // every frame of the span reads it
+            return true;
+        }
+        const double step = frame_time_ns(span.input.dt);
+        if (step >= static_cast<double>(MAX_CLOCK_NS)) return false;
+        const int64_t step_ns = static_cast<int64_t>(step);
+        if (step_ns > 0 && span.count > (MAX_CLOCK_NS - 1 - clock_ns) / step_ns) return false;
+        clock_ns += span.count * step_ns;
+        return true;
+    }
 
     bool line_of(std::string_view text) {
         std::vector<std::string_view> t = tokens_of(text);
@@ -321,12 +346,32 @@ struct Reader {
             seen.frames = true;
             return true;
         }
-        return fail("unknown header line " + quoted(t[0]) +
+        return fail("unknown header line " + in_quotes(t[0]) +
                     "; the header has \"start\", \"sensitivity\" or \"save\", \"expect\" and then \"frames\"");
     }
 };
 
 } // namespace
+
+std::string echo_text(std::string_view text, size_t max_bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    const std::string_view shown = text.substr(0, max_bytes);
+    for (const char c : shown) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        }
+    }
+    if (shown.size() < text.size()) out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
+}
+
+std::string echo_path(std::string_view path) { return echo_text(path, MAX_PATH_ECHO_BYTES); }
 
 const char *outcome_name(Outcome outcome) { return outcome_names[static_cast<int>(outcome)]; }
 
@@ -374,12 +419,17 @@ std::string format_replay_float(float value) {
 
 bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
     replay = Replay{};
-    Reader reader{replay, error, 0, HeaderSeen{}, 0};
+    Reader reader{replay, error, 0, HeaderSeen{}, 0, 0};
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) end = text.size();
         reader.line++;
+        if (end == std::string_view::npos) {
+            // The text ends in this line. Without its line feed it may be cut
+            // anywhere ("120" as "12"), so it is left out, not guessed at.
+            if (!tokens_of(text.substr(at)).empty()) replay.cut_line = reader.line;
+            break;
+        }
         if (!reader.line_of(text.substr(at, end - at))) return false;
         at = end + 1;
     }
@@ -389,29 +439,70 @@ bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
             error.message = "empty: a replay begins with \"brenk-replay 1\"";
         else
             error.message = "the header never ends: no \"frames\" line";
+        if (replay.cut_line > 0) error.message += " (the last line has no line feed: left out)";
         return false;
     }
     return true;
 }
 
+namespace {
+
+// The level document's path inside the replay's folder, or a reason it is not.
+bool document_path(const std::string &replay_path, const std::string &file, std::filesystem::path &document,
+                   std::string &reason) {
+    const std::filesystem::path relative(file);
+    bool inside = !relative.empty() && relative.is_relative() && !relative.has_root_name();
+    for (const std::filesystem::path &part : relative) inside = inside && part != "..";
+    std::filesystem::path folder = std::filesystem::path(replay_path).parent_path();
+    if (folder.empty()) folder = ".";
+    document = folder / relative;
+    // A link inside the folder may still lead out of it.
+    std::error_code folder_error, document_error;
+    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, folder_error);
+    const std::filesystem::path real_document = std::filesystem::weakly_canonical(document, document_error);
+    if (inside && !folder_error && !document_error) {
+        const std::filesystem::path below = real_document.lexically_relative(real_folder);
+        inside = !below.empty() && *below.begin() != ".." && below != ".";
+    }
+    if (!inside)
+        reason = "the level document " + in_quotes(file) +
+                 " is not in the replay's folder: its path is relative to the replay, without \"..\"";
+    return inside;
+}
+
+} // namespace
+
 bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
     std::string text;
-    if (read_file_at(path, text) != ReadResult::ok) {
-        error = ReplayError{0, "cannot read the replay file"};
+    switch (read_input_file(path, MAX_REPLAY_BYTES, text)) {
+    case InputRead::ok: break;
+    case InputRead::cannot_read: error = ReplayError{0, "cannot read the replay file"}; return false;
+    case InputRead::too_large:
+        error = ReplayError{0, "larger than a replay may be (" + std::to_string(MAX_REPLAY_BYTES >> 20) + " MiB)"};
         return false;
     }
     if (!parse_replay(text, replay, error)) return false;
     if (replay.start.kind != StartKind::file) return true;
 
-    std::filesystem::path document = std::filesystem::path(path).parent_path() / replay.start.file;
+    std::filesystem::path document;
+    std::string reason;
+    if (!document_path(path, replay.start.file, document, reason)) {
+        error = ReplayError{0, reason};
+        return false;
+    }
+    const std::string shown = in_quotes(document.string(), MAX_PATH_ECHO_BYTES);
     std::string doc_text;
-    if (read_file_at(document.string(), doc_text) != ReadResult::ok) {
-        error = ReplayError{0, "cannot read the level document \"" + document.string() + "\""};
+    switch (read_input_file(document.string(), MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
+    case InputRead::ok: break;
+    case InputRead::cannot_read: error = ReplayError{0, "cannot read the level document " + shown}; return false;
+    case InputRead::too_large:
+        error = ReplayError{0, "the level document " + shown + " is larger than a level may be (" +
+                                   std::to_string(MAX_LEVEL_DOCUMENT_BYTES >> 20) + " MiB)"};
         return false;
     }
     Level level;
     if (!parse_level(doc_text, level)) {
-        error = ReplayError{0, quoted(std::string_view(document.string())) + " is not a level document"};
+        error = ReplayError{0, shown + " is not a level document"};
         return false;
     }
     replay.start.document = std::move(doc_text);

@@ -2,6 +2,7 @@
 // every frame's input as run-length lines. docs/replays.md describes the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,8 +14,22 @@
 
 // No replay may hold more frames than this (about 46 hours at 60 frames a second).
 constexpr int64_t MAX_REPLAY_FRAMES = 10'000'000;
-// Frame times above this many seconds are refused: the clock would lose its meaning.
-constexpr float MAX_FRAME_TIME = 60.0f;
+// The clock a replay gives or adds up from its frame times stays below this
+// (2^62 ns, about 146 years): run times, differences of two readings, then
+// never overflow. Any finite frame time of 0 or more is read (a machine
+// suspended in mid-game records a frame of minutes) as long as the clock
+// stays within it.
+constexpr int64_t MAX_CLOCK_NS = int64_t{1} << 62;
+// A replay file larger than this is refused unread: about 12 hours of play at
+// 60 frames a second with the mouse moving in every frame.
+constexpr size_t MAX_REPLAY_BYTES = size_t{128} << 20;
+// A level document named by a replay larger than this is refused unread (the
+// largest built-in level is about 130 KB).
+constexpr size_t MAX_LEVEL_DOCUMENT_BYTES = size_t{4} << 20;
+// Text of a replay echoed in a message is cut after this many bytes; a path
+// is shown whole, however deep.
+constexpr size_t MAX_ECHO_BYTES = 60;
+constexpr size_t MAX_PATH_ECHO_BYTES = 4096;
 // Mouse motion and wheel values beyond this are refused as nonsense.
 constexpr float MAX_INPUT_MAGNITUDE = 1e6f;
 
@@ -95,6 +110,9 @@ struct Replay {
     Vector2 aim_offset{0, 0}; // set after the start is made, before the first frame
     Expectation expect;
     std::vector<FrameSpan> frames;
+    // The line left out because the text ended in it without a line feed (a
+    // recording cut short, as by a full disk); 0 when the text ends whole.
+    int cut_line = 0;
 };
 
 // What went wrong where, for a replay that cannot be read.
@@ -103,10 +121,18 @@ struct ReplayError {
     std::string message;
 };
 
+// Text of a replay, a level document or a path, safe to echo on a terminal:
+// bytes outside printable ASCII as \xNN, and cut after MAX_ECHO_BYTES bytes
+// ("..." and the whole length then follow).
+std::string echo_text(std::string_view text, size_t max_bytes = MAX_ECHO_BYTES);
+// A path, made safe the same way but shown whole.
+std::string echo_path(std::string_view path);
+
 // Reads a replay text. A `start file` document is not loaded here (see load_replay).
 bool parse_replay(std::string_view text, Replay &replay, ReplayError &error);
 
-// Reads a replay file, and for `start file` the document next to it.
+// Reads a replay file, and for `start file` the document it names, which
+// lies in the replay's folder or one below it.
 bool load_replay(const std::string &path, Replay &replay, ReplayError &error);
 
 // The replay's text, in the form parse_replay reads; equal adjacent spans are merged.

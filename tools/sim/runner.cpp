@@ -1,41 +1,16 @@
 // runner.cpp: replays through the real run_frame on the headless backend.
 #include "runner.hpp"
 
-#include <cstdlib>
-#include <random>
 #include <string>
 
 #include "gameplay.hpp"
 #include "headless.hpp"
 
-namespace {
-
-// A new directory of our own under the temporary directory (mkdtemp is not on every system).
-std::filesystem::path fresh_directory() {
-    static std::mt19937_64 rng(std::random_device{}());
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) return {};
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::filesystem::path candidate = base / ("brenk_sim_" + std::to_string(rng()));
-        if (std::filesystem::create_directory(candidate, error)) return candidate;
-        if (error) return {};
-    }
-    return {};
-}
-
-} // namespace
-
-Simulation::~Simulation() {
-    if (save_dir.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(save_dir, ignored);
-}
-
 bool sim_begin(Simulation &sim, const Replay &replay) {
     headless::reset();
-    sim.save_dir = fresh_directory();
-    headless::set_save_dir(sim.save_dir.string());
+    // The save lives in memory: nothing on disk to leave behind, even when the
+    // process is killed.
+    headless::keep_files_in_memory();
     cursor_captured = false;
     sim.game = Game{};
     if (!start_up(sim.game)) return false;

@@ -5,21 +5,17 @@
 // time.
 #pragma once
 
-#include <filesystem>
-
 #include "runs.hpp"
 
 struct Simulation : RunLog {
     Game game;
-    std::filesystem::path save_dir; // a fresh directory, removed with the simulation
 
     Simulation() = default;
     Simulation(const Simulation &) = delete;
     Simulation &operator=(const Simulation &) = delete;
-    ~Simulation();
 };
 
-// A fresh headless machine and save directory; start-up; the replay's save;
+// A fresh headless machine with its save in memory; start-up; the replay's save;
 // then the replay's start: a level started as the level list does it, or the
 // title. Returns false when start-up fails.
 bool sim_begin(Simulation &sim, const Replay &replay);

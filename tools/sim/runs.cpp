@@ -69,7 +69,7 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
         game.save.target_fps = replay.save.target_fps;
         game.save.DO_NOT_CHANGE = replay.save.progress_code;
         game.save.volume = replay.save.volume;
-        plat_set_master_volume(game.save.volume);
+        plat_set_master_volume(applied_volume(game.save.volume));
     }
     begin_run_log(log, game);
     if (replay.start.kind != StartKind::title) {
@@ -96,6 +96,9 @@ std::vector<std::string> expectation_failures(const Replay &replay, const PlayRe
     std::vector<std::string> failures;
     const Expectation &e = replay.expect;
     if (!result.started) failures.push_back("the game did not start");
+    const int64_t due = total_frames(replay);
+    if (result.started && result.frames < due)
+        failures.push_back("stopped after " + std::to_string(result.frames) + " of " + std::to_string(due) + " frames");
     if (e.check_runs) {
         if (e.runs.size() != result.runs.size())
             failures.push_back("expected " + std::to_string(e.runs.size()) + " runs, played " +
@@ -129,7 +132,7 @@ std::string describe_run(int number, const RunRecord &run) {
 }
 
 std::string play_report(const std::string &path, const Replay &replay, const PlayResult &result) {
-    std::string out = path + "\n";
+    std::string out = echo_path(path) + "\n";
     for (size_t i = 0; i < result.runs.size(); ++i)
         out += "  " + describe_run(static_cast<int>(i) + 1, result.runs[i]) + "\n";
     out +=
@@ -141,8 +144,14 @@ std::string play_report(const std::string &path, const Replay &replay, const Pla
 }
 
 std::string replay_error_text(const std::string &path, const ReplayError &error) {
-    if (error.line > 0) return path + ":" + std::to_string(error.line) + ": " + error.message;
-    return path + ": " + error.message;
+    if (error.line > 0) return echo_path(path) + ":" + std::to_string(error.line) + ": " + error.message;
+    return echo_path(path) + ": " + error.message;
+}
+
+std::string replay_cut_note(const std::string &path, const Replay &replay) {
+    if (replay.cut_line == 0) return "";
+    return echo_path(path) + ":" + std::to_string(replay.cut_line) +
+           ": the last line has no line feed (a recording cut short?): it is left out";
 }
 
 std::string trace_heading() { return "frame pos_x pos_y vel_x vel_y hand_x hand_y aim_x aim_y flags"; }

@@ -57,7 +57,8 @@ struct PlayResult {
     Player player; // as the last frame left it
 };
 
-// Each way the result falls short of the replay's expectation; empty when it holds.
+// Each way the result falls short of the replay's expectation, a replay
+// stopped before its last frame among them; empty when it holds.
 std::vector<std::string> expectation_failures(const Replay &replay, const PlayResult &result);
 
 // "run 1: level 9, finished, 12.345678900 s, 741 frames"
@@ -69,6 +70,10 @@ std::string play_report(const std::string &path, const Replay &replay, const Pla
 
 // "FILE:LINE: what is wrong", or "FILE: what is wrong" for the whole file.
 std::string replay_error_text(const std::string &path, const ReplayError &error);
+
+// "FILE:LINE: ..." about the unfinished last line the reader left out; empty
+// when the replay ended whole.
+std::string replay_cut_note(const std::string &path, const Replay &replay);
 
 // The avatar trace of `brenk-sim trace`: a heading line, then one line per frame.
 std::string trace_heading();

@@ -136,7 +136,7 @@ int level_command(int argc, char **argv) {
         if (with_replay) {
             ReplayError error;
             if (!load_replay(argv[3], replay, error)) {
-                std::fprintf(stderr, "%s:%d: %s\n", argv[3], error.line, error.message.c_str());
+                std::fprintf(stderr, "%s\n", replay_error_text(argv[3], error).c_str());
                 return 2;
             }
         }

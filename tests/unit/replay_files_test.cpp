@@ -1,0 +1,301 @@
+// Replays as untrusted files: what a recording holds is read back, sizes and
+// paths are held to limits, echoed text is safe on a terminal, a recording cut
+// short (a full disk) reads up to its last whole line, and the tools' output
+// files refuse what would destroy or hang.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "frame_source.hpp"
+#include "gameplay.hpp"
+#include "headless.hpp"
+#include "runner.hpp"
+#include "save.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string LEVEL_0 = "brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n";
+
+// A machine suspended in mid-game: the recorder writes the long frame as it
+// was measured, and the reader plays it; the run clock counts the whole pause.
+TEST(ReplayFiles, ARecordedLongPausePlaysBack) {
+    Replay recorded;
+    recorded.frames = {FrameSpan{10, FrameInput{}}, FrameSpan{1, FrameInput{62.317196f}},
+                       FrameSpan{1, FrameInput{1.0f / 60.0f, {0, 0}, 0, 0, true, 62'500'000'000}},
+                       FrameSpan{1, FrameInput{86400.0f}}};
+    const std::string text = LEVEL_0 + frame_line_text(recorded.frames[0]) + frame_line_text(recorded.frames[1]) +
+                             frame_line_text(recorded.frames[2]) + frame_line_text(recorded.frames[3]);
+    EXPECT_NE(text.find("\n1 62.317196 0 0 0\n"), std::string::npos) << text;
+
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(text, r, e)) << e.line << ": " << e.message;
+    ASSERT_EQ(r.frames.size(), 4u);
+    EXPECT_EQ(r.frames[1].input.dt, 62.317196f);
+    PlayResult result = play_replay(r);
+    EXPECT_TRUE(expectation_failures(r, result).empty());
+    ASSERT_EQ(result.runs.size(), 1u);
+    EXPECT_EQ(result.frames, 13);
+    EXPECT_EQ(result.runs[0].outcome, Outcome::unfinished);
+    EXPECT_EQ(result.runs[0].run_time_ns, 62'500'000'000 + 86'400'000'000'000);
+}
+
+TEST(ReplayFiles, EchoedTextIsSafeAndShort) {
+    const std::string osc52 = "\x1b]52;c;aGVsbG8=\x07";
+    const std::string huge(100000, 'A');
+    struct Case {
+        std::string text;
+        const char *shown;
+    } cases[] = {
+        {"brenk-replay 1\nstart title\n" + osc52 + " 1\n", "\"\\x1b]52;c;aGVsbG8=\\x07\""},
+        {LEVEL_0 + "1 1/60 0 0 0 " + osc52 + "\n", "\"\\x1b]52;c;aGVsbG8=\\x07\""},
+        {LEVEL_0 + "1 1/60 0 0 0 \xc2\x9b[31m\n", "\"\\xc2\\x9b[31m\""},
+        {"brenk-replay 1\nstart title\n" + huge + "\n", "... (100000 bytes)\""},
+        {LEVEL_0 + "1 " + huge + " 0 0 0\n", "... (100000 bytes)\""},
+    };
+    for (const Case &c : cases) {
+        Replay r;
+        ReplayError e;
+        ASSERT_FALSE(parse_replay(c.text, r, e));
+        EXPECT_NE(e.message.find(c.shown), std::string::npos) << e.message;
+        EXPECT_LT(e.message.size(), 300u);
+        for (unsigned char byte : e.message) EXPECT_TRUE(byte >= 0x20 && byte < 0x7f) << e.message;
+    }
+    EXPECT_EQ(echo_text("MOUSE_LEFT"), "MOUSE_LEFT");
+}
+
+// A frame's step-backs end within a bound whatever the level's coordinates;
+// colliders billions of units wide used to take billions of steps.
+TEST(ReplayFiles, StepBackWorkIsBoundedWhateverTheColliders) {
+    Level level;
+    for (int i = 0; i < 3; ++i) level.colliders.push_back(Rectangle{-1.7e38f, -1.7e38f, 3.4e38f, 3.4e38f});
+    const float most = (MAX_STEP_BACK_STEPS + 3) * HAND_STEP_BACK * 1.01f; // the float sums drift a little
+
+    HandContact down = collide_hand(level, Vector2{1000, 1000}, Vector2{1000, 1010});
+    EXPECT_TRUE(down.landed);
+    EXPECT_EQ(down.hand.x, 1000.0f);
+    EXPECT_LE(std::fabs(down.hand.y - 1010.0f), most);
+    HandContact side = collide_hand(level, Vector2{1000, 1000}, Vector2{1010, 1000});
+    EXPECT_LE(std::fabs(side.hand.x - 1010.0f), most);
+
+    float vel_x = 50;
+    const float x = resolve_body_x(level, 1000, 1010, 1000, vel_x);
+    EXPECT_EQ(vel_x, 0.0f);
+    EXPECT_LE(std::fabs(x - 1010.0f), (MAX_STEP_BACK_STEPS + 3) * BODY_STEP_BACK);
+}
+
+// The clock a replay gives stays far below the top of 64 bits, so run times
+// never overflow; a reading near the top is refused.
+TEST(ReplayFiles, RunTimesNearTheClockLimitStayExact) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(LEVEL_0 + "1 1/60 0 0 0 R clock=4611686000000000000\n"
+                                       "1 1/60 0 0 0 ESCAPE clock=4611686010000000000\n",
+                             r, e))
+        << e.message;
+    PlayResult result = play_replay(r);
+    ASSERT_EQ(result.runs.size(), 2u);
+    EXPECT_EQ(result.runs[1].run_time_ns, 10'000'000'000);
+    EXPECT_FALSE(parse_replay(LEVEL_0 + "1 1/60 0 0 0 R clock=9223372036854775000\n1 1/60 0 0 0 ESCAPE\n", r, e));
+}
+
+// A replay stopped by the viewer falls short of any expectation, "expect any" too.
+TEST(ReplayFiles, AReplayStoppedEarlyFailsEvenExpectingAnything) {
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay(LEVEL_0 + "100 1/60 0 0 0\n", r, e));
+    PlayResult result = play_replay(r);
+    EXPECT_TRUE(expectation_failures(r, result).empty());
+    result.frames = 40;
+    auto failures = expectation_failures(r, result);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], "stopped after 40 of 100 frames");
+}
+
+#ifndef _WIN32
+// The headless game keeps its save in memory: a killed brenk-sim leaves nothing behind.
+TEST(ReplayFiles, ASimulationLeavesNothingInTheTemporaryFolder) {
+    TempDir tmp;
+    const char *before = std::getenv("TMPDIR");
+    const std::string saved = before ? before : "";
+    setenv("TMPDIR", tmp.path.c_str(), 1);
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(parse_replay("brenk-replay 1\nstart level 0\nsave 0.32 60 358 0.06\nexpect any\nframes\n", r, e));
+    {
+        Simulation sim;
+        ASSERT_TRUE(sim_begin(sim, r));
+        std::string text;
+        sim.game.save.DO_NOT_CHANGE = 78;
+        save_save(&sim.game.save);
+        EXPECT_EQ(plat_read_file("brenk_save", SIZE_MAX, text), ReadResult::ok);
+        EXPECT_NE(text.find("78"), std::string::npos);
+        EXPECT_TRUE(fs::is_empty(tmp.path));
+    }
+    if (before)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+}
+#endif
+
+//----------------------------------------------------------------------------------
+// Files
+//----------------------------------------------------------------------------------
+
+struct LoadCase {
+    const char *name;
+    std::string replay_text;
+    const char *message_part; // nullptr: the replay loads
+};
+
+std::string load_error(const std::string &path) {
+    Replay r;
+    ReplayError e;
+    if (load_replay(path, r, e)) return "";
+    return e.message;
+}
+
+std::string file_start(const std::string &path) {
+    return "brenk-replay 1\nstart file " + path + " 5\nsensitivity 0.32\nexpect any\nframes\n1 1/60 0 0 0\n";
+}
+
+TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
+    TempDir outside;
+    TempDir dir;
+    const std::string level = read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/lava_below.json");
+    fs::create_directory(dir.path / "sub");
+    write_text((dir.path / "sub" / "level.json").string(), level);
+    write_text(outside.file("level.json"), level);
+    fs::create_directory(dir.path / "folder.json");
+    std::vector<LoadCase> cases = {
+        {"below", file_start("sub/level.json"), nullptr},
+        {"dotted", file_start("./sub/../sub/level.json"), "not in the replay's folder"},
+        {"up", file_start("../level.json"), "not in the replay's folder"},
+        {"absolute", file_start(outside.file("level.json")), "not in the replay's folder"},
+        {"missing", file_start("sub/none.json"), "cannot read the level document"},
+        {"a folder", file_start("folder.json"), "cannot read the level document"},
+        {"control bytes", file_start("\x1b[2J.json"), "\\x1b[2J.json"},
+    };
+#ifndef _WIN32 // links need privileges there
+    fs::create_symlink(outside.file("level.json"), dir.path / "link.json");
+    cases.push_back({"linked out", file_start("link.json"), "not in the replay's folder"});
+#endif
+    for (const LoadCase &c : cases) {
+        const std::string path = dir.file("case.replay");
+        write_text(path, c.replay_text);
+        const std::string error = load_error(path);
+        if (c.message_part == nullptr) {
+            EXPECT_EQ(error, "") << c.name;
+        } else {
+            EXPECT_NE(error.find(c.message_part), std::string::npos) << c.name << ": " << error;
+        }
+    }
+}
+
+// Too large a replay or level document is refused without being read whole.
+TEST(ReplayFiles, OversizedFilesAreRefused) {
+    TempDir dir;
+    const std::string big_replay = dir.file("big.replay");
+    write_text(big_replay, LEVEL_0);
+    fs::resize_file(big_replay, MAX_REPLAY_BYTES + 1); // sparse: no disk is filled
+    EXPECT_NE(load_error(big_replay).find("larger than a replay may be (128 MiB)"), std::string::npos)
+        << load_error(big_replay);
+
+    write_text(dir.file("big.json"), "{");
+    fs::resize_file(dir.file("big.json"), MAX_LEVEL_DOCUMENT_BYTES + 1);
+    write_text(dir.file("doc.replay"), file_start("big.json"));
+    EXPECT_NE(load_error(dir.file("doc.replay")).find("larger than a level may be (4 MiB)"), std::string::npos)
+        << load_error(dir.file("doc.replay"));
+}
+
+// A disk that fills mid-recording: the write says why, and the file reads up
+// to its last whole line; the unfinished last one is left out, with a note.
+TEST(ReplayFiles, ARecordingCutByAFullDiskReadsToItsLastWholeLine) {
+    TempDir dir;
+    const std::string path = dir.file("cut.replay");
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(open_output_file(path, file, error)) << error;
+    ASSERT_TRUE(begin_output_file(file, error)) << error;
+    ASSERT_TRUE(append_output_file(file, LEVEL_0 + "120 1/60 0 0 0\n", error)) << error;
+    headless::break_next_write_after(2);
+    EXPECT_FALSE(append_output_file(file, "120 1/60 3 0 0\n", error));
+    EXPECT_EQ(error, "No space left on device");
+    close_output_file(file);
+    EXPECT_EQ(read_text(path), LEVEL_0 + "120 1/60 0 0 0\n12");
+
+    Replay r;
+    ReplayError e;
+    ASSERT_TRUE(load_replay(path, r, e)) << e.message;
+    EXPECT_EQ(total_frames(r), 120);
+    EXPECT_EQ(r.cut_line, 7);
+    EXPECT_EQ(replay_cut_note("cut.replay", r),
+              "cut.replay:7: the last line has no line feed (a recording cut short?): it is left out");
+    ASSERT_TRUE(parse_replay(LEVEL_0 + "1 1/60 0 0 0\n# the end", r, e));
+    EXPECT_EQ(r.cut_line, 0); // a comment is no cut line
+}
+
+#ifndef _WIN32
+// Output files are checked and opened without emptying them; a FIFO or a
+// folder is refused at once; the file is only emptied when the writing begins.
+TEST(ReplayFiles, OutputFilesRefuseWhatWouldHangOrDestroy) {
+    TempDir dir;
+    const std::string precious = dir.file("precious.replay");
+    write_text(precious, "keep me\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0644), 0);
+    fs::create_directory(dir.path / "folder");
+
+    struct Case {
+        std::string path;
+        const char *error; // nullptr: it opens
+    } cases[] = {
+        {dir.file("fifo"), "not a regular file"},
+        {dir.file("folder"), "not a regular file"},
+        {dir.file("none/x.replay"), "No such file or directory"},
+        {dir.file("precious.replay/x"), "Not a directory"},
+        {precious, nullptr},
+        {dir.file("new.replay"), nullptr},
+    };
+    for (const Case &c : cases) {
+        std::string error;
+        OutputFile file;
+        EXPECT_EQ(check_output_path(c.path, error), c.error == nullptr) << c.path;
+        const bool opened = open_output_file(c.path, file, error);
+        EXPECT_EQ(opened, c.error == nullptr) << c.path;
+        if (c.error != nullptr) {
+            EXPECT_EQ(error, c.error) << c.path;
+        }
+        discard_output_file(file, c.path);
+    }
+    EXPECT_EQ(read_text(precious), "keep me\n");      // opened and closed: untouched
+    EXPECT_FALSE(fs::exists(dir.file("new.replay"))); // made by the opening, so discarded
+
+    OutputFile file;
+    std::string error;
+    ASSERT_TRUE(open_output_file(precious, file, error));
+    EXPECT_EQ(read_text(precious), "keep me\n");
+    ASSERT_TRUE(begin_output_file(file, error));
+    ASSERT_TRUE(append_output_file(file, "new\n", error));
+    close_output_file(file);
+    EXPECT_EQ(read_text(precious), "new\n");
+
+    fs::create_symlink(precious, dir.path / "link");
+    EXPECT_TRUE(same_file(precious, dir.file("link")));
+    EXPECT_TRUE(same_file(precious, (dir.path / "folder" / ".." / "precious.replay").string()));
+    EXPECT_FALSE(same_file(precious, dir.file("fifo")));
+    EXPECT_FALSE(same_file(precious, dir.file("nothing")));
+}
+#endif
+
+} // namespace
