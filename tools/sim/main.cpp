@@ -12,12 +12,14 @@
 //                              and each proof's; exit 0 when every rule holds,
 //                              1 when one does not, 2 on unreadable input
 //   brenk-sim solve|map ...    the level tools of solve_command.hpp
+//   brenk-sim playtest LEVEL ... a player who errs, over many trials (playtest.hpp)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "check.hpp"
+#include "playtest.hpp"
 #include "runner.hpp"
 #include "solve_command.hpp"
 
@@ -31,8 +33,8 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
-        "       brenk-sim check LEVEL [REPLAY...]\n       %s\n",
-        level_command_usage());
+        "       brenk-sim check LEVEL [REPLAY...]\n       %s\n       %s\n",
+        level_command_usage(), playtest_usage());
     return EXIT_UNREADABLE;
 }
 
@@ -186,6 +188,7 @@ int main(int argc, char **argv) {
     }
     if (command == "check") return check(argc, argv);
     if (command == "solve" || command == "map") return level_command(argc, argv);
+    if (command == "playtest") return playtest_command(argc, argv);
     if (command == "format" && argc == 3) {
         Replay replay;
         if (!load(argv[2], replay)) return EXIT_UNREADABLE;
