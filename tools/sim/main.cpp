@@ -138,6 +138,16 @@ bool print_proof(int level, const std::string &path, const Replay &replay) {
                     p.warnings.size(), WARNING_DISTANCE, MIN_WARNING_SECONDS, verdict(least >= MIN_WARNING_SECONDS));
     else
         std::printf("  least warning: no hazard within %.0f units of the route  ok\n", WARNING_DISTANCE);
+    if (p.spike_overlap > 0)
+        std::printf("  body's circle and the spikes: %.1f units into spike %d at %.3f s  FAILS\n", p.spike_overlap,
+                    p.spike_index, static_cast<double>(p.spike_frame) * p.limits.frame_time);
+    else
+        std::printf("  body's circle and the spikes: clear  ok\n");
+    if (p.escape_after > 0)
+        std::printf("  mouse still after any second: after %d s the body leaves the world at (%.0f, %.0f)  FAILS\n",
+                    p.escape_after, p.escape_at.x, p.escape_at.y);
+    else
+        std::printf("  mouse still after any second: the body stays within the colliders' box  ok\n");
     std::printf("  mouse still after %.0f s: %s  %s\n", STILL_HAND_AFTER,
                 p.still_passes ? "passes" : outcome_name(p.still_outcome), verdict(!p.still_passes));
     return holds_all;
