@@ -643,11 +643,12 @@ std::string playtest_report(const PlaytestSummary &s) {
                   "  died: %.1f %% (%d of them out of the world), late: %.1f %%, unfinished: %.1f %%\n",
                   pct(s.died + s.fell), s.fell, pct(s.late), pct(s.unfinished));
     out += line;
-    if (s.passed > 0)
+    if (s.passed > 0 && s.median_share > 0)
         std::snprintf(line, sizeof line, "  median time of passing runs: %.1f %% of the pass time\n",
                       100 * s.median_share);
     else
-        std::snprintf(line, sizeof line, "  median time of passing runs: none passed\n");
+        std::snprintf(line, sizeof line, "  median time of passing runs: %s\n",
+                      s.passed > 0 ? "no pass time" : "none passed");
     out += line;
     const int deaths = s.died + s.fell;
     for (size_t i = 0; i < s.places.size() && i < 3; ++i) {
@@ -667,7 +668,7 @@ std::string playtest_row(const PlaytestSummary &s) {
                   s.fps, s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, pct(s.died + s.fell),
                   pct(s.late), pct(s.unfinished));
     std::string row = head;
-    if (s.passed > 0) {
+    if (s.passed > 0 && s.median_share > 0) {
         char share[32];
         std::snprintf(share, sizeof share, "%.0f %%", 100 * s.median_share);
         row += share;
