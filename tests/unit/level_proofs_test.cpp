@@ -101,6 +101,12 @@ TEST(LevelProofs, SeeEveryHazardNearTheRouteInTime) { expect_proofs_keep(Rule::W
 
 TEST(LevelProofs, NeedTheHand) { expect_proofs_keep(Rule::NEEDS_HAND); }
 
+// The game tests a few points of the body; the player sees all of it.
+TEST(LevelProofs, KeepTheDrawnBodyClearOfTheSpikes) { expect_proofs_keep(Rule::SPIKE_CLEAR); }
+
+// A player who lets go of the mouse at any second never falls out of the world.
+TEST(LevelProofs, StayInTheWorldWithTheMouseStill) { expect_proofs_keep(Rule::IN_WORLD); }
+
 // A level climbs when every proof of it rises that far.
 TEST(LevelProofs, AtLeastThreeLevelsClimb) {
     int climbing = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "gameplay.hpp"
+#include "playtest.hpp"
 #include "rendering.hpp"
 #include "runner.hpp"
 
@@ -416,6 +417,47 @@ ProofFigures check_proof(int level, const Replay &replay) {
         }
     }
 
+    // The drawn body clear of the spikes.
+    for (size_t i = first; i < end; ++i)
+        for (size_t k = 0; k < parsed.spikes.size(); ++k) {
+            const float depth = BODY_RADIUS - distance_to_spike(trace.pos[i], parsed.spikes[k]);
+            if (depth > proof.spike_overlap) {
+                proof.spike_overlap = depth;
+                proof.spike_index = static_cast<int>(k);
+                proof.spike_frame = static_cast<int64_t>(i - first);
+            }
+        }
+
+    // The mouse still after each whole second: the body stays in the world.
+    {
+        const WorldBox box = collider_box(parsed);
+        const int64_t second = frames_per_second(proof.limits);
+        const int64_t rest = frames_in(proof.pass_time > 0 ? proof.pass_time : IDLE_SECONDS, frame_time);
+        Simulation sim;
+        if (sim_begin(sim, replay)) {
+            for (size_t i = 0; i < end && proof.escape_after == 0; ++i) {
+                sim_step(sim, frames[i]);
+                if (i < first || (i + 1 - first) % static_cast<size_t>(second) != 0) continue;
+                const Player kept = sim.game.player;
+                const Input input = sim.game.input;
+                for (int64_t f = 0; f < rest; ++f) {
+                    sim.game.input = Input{};
+                    update_player(sim.game, frame_time);
+                    const Player &p = sim.game.player;
+                    if (p.dead || p.finished) break;
+                    if (outside_world(box, p.pos)) {
+                        proof.escape_after = static_cast<int>((i + 1 - first) / static_cast<size_t>(second));
+                        proof.escape_at = p.pos;
+                        break;
+                    }
+                }
+                sim.game.player = kept;
+                sim.game.input = input;
+            }
+            sim_end(sim);
+        }
+    }
+
     // Needs the hand: the first second of input, then the mouse still for the whole pass time.
     Replay still = replay;
     still.frames.clear();
@@ -460,6 +502,16 @@ std::vector<RuleFailure> proof_failures(const ProofFigures &proof) {
                                                                "closest approach, under %.1f s",
                                                                w.distance, w.seconds, MIN_WARNING_SECONDS)});
     }
+    if (proof.spike_overlap > 0)
+        failures.push_back(
+            {Rule::SPIKE_CLEAR, format("the body's circle reaches %.1f units into spike %.0f, %.3f s "
+                                       "into the run",
+                                       proof.spike_overlap, proof.spike_index,
+                                       static_cast<double>(proof.spike_frame) * proof.limits.frame_time)});
+    if (proof.escape_after > 0)
+        failures.push_back({Rule::IN_WORLD, format("with the mouse still after %.0f s the body leaves the colliders' "
+                                                   "box at (%.0f, %.0f)",
+                                                   proof.escape_after, proof.escape_at.x, proof.escape_at.y)});
     if (proof.still_passes)
         failures.push_back(
             {Rule::NEEDS_HAND, format("with the mouse still after %.0f s the level still passes", STILL_HAND_AFTER)});

@@ -132,18 +132,30 @@ struct ProofFigures {
     std::vector<Warning> warnings;               // hazards within WARNING_DISTANCE of the route, in level order
     Outcome still_outcome = Outcome::unfinished; // the mouse still after STILL_HAND_AFTER
     bool still_passes = false;
+    // The drawn body against the spikes: the deepest the body's circle reaches
+    // into a spike triangle in the run (0 when it stays clear), which spike and when.
+    float spike_overlap = 0;
+    int spike_index = -1;
+    int64_t spike_frame = 0;
+    // The mouse still after each whole second of the run: the first such
+    // second after which the body leaves the box of the level's colliders
+    // (0 when it never does), and where it left.
+    int escape_after = 0;
+    Vector2 escape_at{0, 0};
 };
 
 ProofFigures check_proof(int level, const Replay &replay);
 
 // The rules, for telling their failures apart.
 enum class Rule {
-    FAIR_START, // no hazard near the start
-    IDLE,       // a player who does nothing lives
-    PASS,       // the proof passes its level within its share of the pass time
-    HAND,       // the proof's input keeps the hand's limits, and no key inside the run
-    WARNING,    // hazards near the route are seen in time
-    NEEDS_HAND, // the level does not pass with the mouse still
+    FAIR_START,  // no hazard near the start
+    IDLE,        // a player who does nothing lives
+    PASS,        // the proof passes its level within its share of the pass time
+    HAND,        // the proof's input keeps the hand's limits, and no key inside the run
+    WARNING,     // hazards near the route are seen in time
+    NEEDS_HAND,  // the level does not pass with the mouse still
+    SPIKE_CLEAR, // the body's circle stays clear of every spike triangle
+    IN_WORLD,    // with the mouse still after any second, the body stays within the colliders' box
 };
 
 struct RuleFailure {

@@ -12,6 +12,7 @@
 //                              and each proof's; exit 0 when every rule holds,
 //                              1 when one does not, 2 on unreadable input
 //   brenk-sim solve|map ...    the level tools of solve_command.hpp
+//   brenk-sim playtest LEVEL ... a player who errs, over many trials (playtest.hpp)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,8 @@
 
 #include "check.hpp"
 #include "runner.hpp"
-#ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build has no zlib for the level maps
+#ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build: no zlib for the level maps, no worker processes
+#include "playtest.hpp"
 #include "solve_command.hpp"
 #endif
 
@@ -33,11 +35,11 @@ int usage() {
     std::fprintf(
         stderr,
         "usage: brenk-sim play REPLAY...\n       brenk-sim trace REPLAY [EVERY]\n       brenk-sim format REPLAY\n"
-        "       brenk-sim check LEVEL [REPLAY...]\n       %s\n",
+        "       brenk-sim check LEVEL [REPLAY...]\n       %s\n       %s\n",
 #ifndef BRENK_SIM_REPLAYS_ONLY
-        level_command_usage());
+        level_command_usage(), playtest_usage());
 #else
-        "(solve and map: in the desktop build)");
+        "(solve, map and playtest: in the desktop build)", "");
 #endif
     return EXIT_UNREADABLE;
 }
@@ -145,6 +147,16 @@ bool print_proof(int level, const std::string &path, const Replay &replay) {
                     p.warnings.size(), WARNING_DISTANCE, MIN_WARNING_SECONDS, verdict(least >= MIN_WARNING_SECONDS));
     else
         std::printf("  least warning: no hazard within %.0f units of the route  ok\n", WARNING_DISTANCE);
+    if (p.spike_overlap > 0)
+        std::printf("  body's circle and the spikes: %.1f units into spike %d at %.3f s  FAILS\n", p.spike_overlap,
+                    p.spike_index, static_cast<double>(p.spike_frame) * p.limits.frame_time);
+    else
+        std::printf("  body's circle and the spikes: clear  ok\n");
+    if (p.escape_after > 0)
+        std::printf("  mouse still after any second: after %d s the body leaves the world at (%.0f, %.0f)  FAILS\n",
+                    p.escape_after, p.escape_at.x, p.escape_at.y);
+    else
+        std::printf("  mouse still after any second: the body stays within the colliders' box  ok\n");
     std::printf("  mouse still after %.0f s: %s  %s\n", STILL_HAND_AFTER,
                 p.still_passes ? "passes" : outcome_name(p.still_outcome), verdict(!p.still_passes));
     return holds_all;
@@ -196,6 +208,7 @@ int main(int argc, char **argv) {
     if (command == "check") return check(argc, argv);
 #ifndef BRENK_SIM_REPLAYS_ONLY
     if (command == "solve" || command == "map") return level_command(argc, argv);
+    if (command == "playtest") return playtest_command(argc, argv);
 #endif
     if (command == "format" && argc == 3) {
         Replay replay;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "gameplay.hpp"
+#include "check.hpp"
 #include "level_sources.hpp"
 #include "runner.hpp"
 
@@ -15,19 +16,14 @@ namespace {
 
 // Lateral distance from the route costs this much progress per unit.
 constexpr float LATERAL_COST = 0.5f;
-// Where a stroke may head, per axis, as shares of the motion limit.
-constexpr float TARGET_SHARES[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
 // The longest decision the search holds, in frames.
 constexpr int MAX_HOLD_FRAMES = 32;
+
+} // namespace
 
 //----------------------------------------------------------------------------------
 // The route
 //----------------------------------------------------------------------------------
-
-struct Route {
-    std::vector<Vector2> points;
-    std::vector<float> at; // route length at each point
-};
 
 Route make_route(std::vector<Vector2> points) {
     Route route;
@@ -42,20 +38,11 @@ Route make_route(std::vector<Vector2> points) {
     return route;
 }
 
-struct Standing {
-    int segment = 0;
-    float progress = 0; // route length up to the nearest point
-    float lateral = 0;  // distance from it
-    Vector2 direction{1, 0};
-};
-
-// Where `pos` stands on the route, looking only at the segment reached so far
-// and the two after it, so that the route cannot be cut through a wall.
-Standing stand(const Route &route, int segment, Vector2 pos) {
+Standing stand(const Route &route, int segment, Vector2 pos, int ahead) {
     Standing best;
     best.lateral = INFINITY;
     int last = static_cast<int>(route.points.size()) - 2;
-    for (int s = segment; s <= std::min(segment + 2, last); ++s) {
+    for (int s = segment; s <= std::min(segment + ahead, last); ++s) {
         Vector2 a = route.points[s], b = route.points[s + 1];
         float dx = b.x - a.x, dy = b.y - a.y;
         float length2 = dx * dx + dy * dy;
@@ -73,21 +60,28 @@ Standing stand(const Route &route, int segment, Vector2 pos) {
     return best;
 }
 
+float route_score(const Standing &standing, const Player &player, float lookahead_seconds) {
+    Vector2 velocity{-player.vel_x, -player.vel_y};
+    float along = velocity.x * standing.direction.x + velocity.y * standing.direction.y;
+    return standing.progress - LATERAL_COST * standing.lateral + lookahead_seconds * along;
+}
+
+bool body_clear_of_spikes(const Level &level, Vector2 pos) {
+    for (const Spike &spike : level.spikes) {
+        const float low_x = std::min({spike.p1.x, spike.p2.x, spike.p3.x}) - BODY_RADIUS;
+        const float high_x = std::max({spike.p1.x, spike.p2.x, spike.p3.x}) + BODY_RADIUS;
+        const float low_y = std::min({spike.p1.y, spike.p2.y, spike.p3.y}) - BODY_RADIUS;
+        const float high_y = std::max({spike.p1.y, spike.p2.y, spike.p3.y}) + BODY_RADIUS;
+        if (pos.x < low_x || pos.x > high_x || pos.y < low_y || pos.y > high_y) continue;
+        if (distance_to_spike(pos, spike) < BODY_RADIUS) return false;
+    }
+    return true;
+}
+
 //----------------------------------------------------------------------------------
 // The search
 //----------------------------------------------------------------------------------
 
-// The hand's recent history, enough to keep its reversals within the limit.
-struct Stroke {
-    Vector2 mouse{0, 0};            // the last frame's mouse motion
-    int8_t sign[2] = {0, 0};        // the last non-zero direction per axis
-    int64_t reversals[2][8] = {};   // frames of the latest reversals per axis, newest last
-    int reversal_count[2] = {0, 0}; // how many of them are recorded (at most 8)
-    int64_t frame = 0;              // frames played so far
-};
-
-// Moves the stroke on by one frame of `mouse`; false when an axis would
-// reverse more often than `limits` allow in one second.
 bool advance_stroke(Stroke &stroke, Vector2 mouse, const HandLimits &limits) {
     const float value[2] = {mouse.x, mouse.y};
     const int kept = std::clamp(limits.max_reversals, 0, 7);
@@ -113,6 +107,15 @@ bool advance_stroke(Stroke &stroke, Vector2 mouse, const HandLimits &limits) {
     return true;
 }
 
+float toward(float from, float target, const HandLimits &limits) {
+    return std::clamp(target, from - limits.max_change, from + limits.max_change);
+}
+
+namespace {
+
+// Where a stroke may head, per axis, as shares of the motion limit.
+constexpr float TARGET_SHARES[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
+
 struct Candidate {
     Player player;
     Stroke stroke;
@@ -123,10 +126,6 @@ struct Candidate {
     int finish_frame = -1;          // frame of the decision in which the finish was touched
     Vector2 steps[MAX_HOLD_FRAMES]; // the decision's mouse motion, frame by frame
 };
-
-float toward(float from, float target, const HandLimits &limits) {
-    return std::clamp(target, from - limits.max_change, from + limits.max_change);
-}
 
 // Cells for telling near-identical candidates apart.
 uint64_t cell_of(const Candidate &c) {
@@ -143,10 +142,6 @@ uint64_t place_of(const Candidate &c) {
     auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::floor(v / 32.0f)) & 0xffffffff); };
     return q(c.player.pos.x) | q(c.player.pos.y) << 32;
 }
-
-} // namespace
-
-namespace {
 
 // The frames a run of `level` may last under `settings`.
 int64_t frame_limit_of(int level, const SolveSettings &settings) {
@@ -199,6 +194,11 @@ bool search_run(Game &game, int level, const SolveSettings &settings, const Stro
                         game.input.mouse_delta = m;
                         update_player(game, hand.frame_time);
                         if (game.player.dead) break;
+                        // The drawn body stays clear of the spikes, not only its sample points.
+                        if (!body_clear_of_spikes(game.loaded_level, game.player.pos)) {
+                            game.player.dead = true;
+                            break;
+                        }
                         if (game.player.finished) {
                             c.finish_frame = f;
                             break;
@@ -209,9 +209,7 @@ bool search_run(Game &game, int level, const SolveSettings &settings, const Stro
                     Standing s = stand(route, c.segment, c.player.pos);
                     c.segment = s.segment;
                     c.progress = s.progress;
-                    Vector2 velocity{-c.player.vel_x, -c.player.vel_y};
-                    float along = velocity.x * s.direction.x + velocity.y * s.direction.y;
-                    c.score = s.progress - LATERAL_COST * s.lateral + settings.lookahead_seconds * along;
+                    c.score = route_score(s, c.player, settings.lookahead_seconds);
                     if (c.finish_frame >= 0) c.score = 1e9f - static_cast<float>(c.finish_frame);
                     next.push_back(c);
                 }

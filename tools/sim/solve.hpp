@@ -7,7 +7,8 @@
 // axis, by at most the change limit from one frame to the next and never
 // beyond the motion limit, at the default sensitivity. A candidate that would
 // reverse an axis more often than the limit allows in any one second is
-// dropped, as are dead ones. Candidates are ranked by how far along the route
+// dropped, as are dead ones and those whose body's circle overlaps a spike
+// (the game tests a few points of it; the player sees all of it). Candidates are ranked by how far along the route
 // they have come, counting their speed along it. The search is deterministic:
 // the same level and settings give the same replay.
 #pragma once
@@ -17,6 +18,52 @@
 
 #include "hand.hpp"
 #include "replay.hpp"
+#include "state.hpp"
+
+//----------------------------------------------------------------------------------
+// The route and the hand, shared with the playtester
+//----------------------------------------------------------------------------------
+
+struct Route {
+    std::vector<Vector2> points;
+    std::vector<float> at; // route length at each point
+};
+
+Route make_route(std::vector<Vector2> points);
+
+struct Standing {
+    int segment = 0;
+    float progress = 0; // route length up to the nearest point
+    float lateral = 0;  // distance from it
+    Vector2 direction{1, 0};
+};
+
+// Where `pos` stands on the route, looking only at the segment reached so far
+// and the `ahead` after it, so that the route cannot be cut through a wall.
+Standing stand(const Route &route, int segment, Vector2 pos, int ahead = 2);
+
+// How far along the route a body has come: its progress, less a cost for its
+// distance from the route, plus its speed along the route over `lookahead_seconds`.
+float route_score(const Standing &standing, const Player &player, float lookahead_seconds);
+
+// The body's circle (not only the points the game tests) clear of every spike triangle.
+bool body_clear_of_spikes(const Level &level, Vector2 pos);
+
+// The hand's recent history, enough to keep its reversals within the limit.
+struct Stroke {
+    Vector2 mouse{0, 0};            // the last frame's mouse motion
+    int8_t sign[2] = {0, 0};        // the last non-zero direction per axis
+    int64_t reversals[2][8] = {};   // frames of the latest reversals per axis, newest last
+    int reversal_count[2] = {0, 0}; // how many of them are recorded (at most 8)
+    int64_t frame = 0;              // frames played so far
+};
+
+// Moves the stroke on by one frame of `mouse`; false when an axis would
+// reverse more often than `limits` allow in one second.
+bool advance_stroke(Stroke &stroke, Vector2 mouse, const HandLimits &limits);
+
+// The next frame's motion on one axis: toward `target` by at most the change limit.
+float toward(float from, float target, const HandLimits &limits);
 
 struct SolveSettings {
     HandLimits hand = SLOW_HAND_60;  // the input the search may use, and its frame time

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# playtest.sh [BUILD_DIR] [TRIALS] [LEVELS...]: the difficulty curve. Plays
+# every level (or the ones given) with brenk-sim playtest at 60 and 144 fps,
+# TRIALS trials each (default 100), and writes the table into docs/levels.md
+# between its markers, with the date, the trial counts and the time taken.
+# PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+sim="$root/${1:-build}/brenk-sim"
+trials=${2:-100}
+shift 2 || shift $# || true
+levels=("$@")
+[ ${#levels[@]} -gt 0 ] || levels=(0 1 2 3 4 5 6 7 8 9)
+doc="$root/docs/levels.md"
+begin='<!-- playtest table: begin -->'
+end='<!-- playtest table: end -->'
+
+rows=$(mktemp)
+trap 'rm -f "$rows"' EXIT
+started=$(date +%s)
+for level in "${levels[@]}"; do
+  var="PLAYTEST_TRIALS_$level"
+  n=${!var:-$trials}
+  for fps in 60 144; do
+    t0=$(date +%s)
+    (cd "$root" && "$sim" playtest "$level" --trials "$n" --fps "$fps" --row) >>"$rows"
+    echo "level $level at $fps fps: $n trials in $(($(date +%s) - t0)) s" >&2
+  done
+done
+seconds=$(($(date +%s) - started))
+
+table=$(mktemp)
+trap 'rm -f "$rows" "$table"' EXIT
+{
+  echo "$begin"
+  echo
+  echo "Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $((seconds / 60)) min $((seconds % 60)) s on two"
+  echo "workers: defaults (stroke error 10 %, ±1 frame at 60 fps and ±2 at 144, reaction 150 ms), seed 1."
+  echo
+  echo "| Level | fps | Trials | Passed (95 % interval) | Died | Late | Unfinished | Median share | Where runs die (share of deaths) | Passes through a spike |"
+  echo "|---|---|---|---|---|---|---|---|---|---|"
+  cat "$rows"
+  echo
+  echo "$end"
+} >"$table"
+
+if grep -q "$begin" "$doc"; then
+  awk -v begin="$begin" -v end="$end" -v table="$table" '
+    $0 == begin { while ((getline line < table) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0; next }
+    !skipping { print }
+  ' "$doc" >"$doc.new"
+  mv "$doc.new" "$doc"
+else
+  { echo; cat "$table"; } >>"$doc"
+fi
+echo "playtest: the table is in docs/levels.md ($seconds s)" >&2

@@ -1,0 +1,92 @@
+// The playtester: its figures, its world box and spike overlap, and a few
+// seeded trials. The curve itself is measured by scripts/playtest.sh.
+#include <gtest/gtest.h>
+
+#include "playtest.hpp"
+
+namespace {
+
+TEST(PlaytestFigures, WilsonIntervalOfAPassRate) {
+    struct Case {
+        int successes, trials;
+        double low, high;
+    };
+    const Case cases[] = {
+        {0, 10, 0.0, 0.2775}, {5, 10, 0.2366, 0.7634}, {10, 10, 0.7225, 1.0}, {90, 100, 0.8256, 0.9448}};
+    for (const Case &c : cases) {
+        double low = 0, high = 0;
+        wilson_interval(c.successes, c.trials, low, high);
+        EXPECT_NEAR(low, c.low, 1e-4) << c.successes << " of " << c.trials;
+        EXPECT_NEAR(high, c.high, 1e-4) << c.successes << " of " << c.trials;
+    }
+}
+
+TEST(PlaytestFigures, TheWorldIsTheBoxOfTheColliders) {
+    Level level;
+    level.colliders = {{0, 100, 500, 50}, {400, -300, 100, 400}};
+    const WorldBox box = collider_box(level);
+    EXPECT_EQ(box.left, 0);
+    EXPECT_EQ(box.top, -300);
+    EXPECT_EQ(box.right, 500);
+    EXPECT_EQ(box.bottom, 150);
+    EXPECT_FALSE(outside_world(box, {250, 50}));
+    EXPECT_FALSE(outside_world(box, {250, -1000})) << "above the box is not out: the body falls back";
+    EXPECT_TRUE(outside_world(box, {250, 151}));
+    EXPECT_TRUE(outside_world(box, {-1, 50}));
+    EXPECT_TRUE(outside_world(box, {501, 50}));
+}
+
+// A body whose test points miss a spike may still overlap it with its circle.
+TEST(PlaytestFigures, SpikeOverlapIsTheCirclesDepthInTheTriangle) {
+    Level level;
+    level.spikes = {Spike{{100, 0}, {90, 40}, {110, 40}}};
+    EXPECT_EQ(spike_overlap(level, {100, -100}), 0.0f);
+    EXPECT_NEAR(spike_overlap(level, {100, -20}), 12.0f, 1e-4); // 20 above the apex, radius 32
+    EXPECT_NEAR(spike_overlap(level, {100, 20}), 32.0f, 1e-4);  // the centre inside
+}
+
+PlaytestSettings settings_for(int trials) {
+    PlaytestSettings settings;
+    settings.trials = trials;
+    settings.proof_dir = std::string(BRENK_SOURCE_DIR) + "/tests/replays";
+    return settings;
+}
+
+// Without error, jitter or delay the playtester sees the game as it is and does what it means.
+TEST(Playtester, WithoutErrorPassesTheLongRun) {
+    PlaytestSettings settings = settings_for(1);
+    settings.error = 0;
+    settings.jitter = 0;
+    settings.reaction_ms = 0;
+    for (const HandLimits &hand : {SLOW_HAND_60, SLOW_HAND_144}) {
+        settings.hand = hand;
+        TrialResult result = play_trial(1, settings, 0);
+        EXPECT_EQ(result.end, TrialEnd::passed) << describe_trial(result, frames_per_second(hand));
+    }
+}
+
+// With the default errors a person passes the first level now and then at least.
+TEST(Playtester, PassesTheFirstLevelInAFewTries) {
+    PlaytestSettings settings = settings_for(6);
+    int passed = 0;
+    for (const TrialResult &r : play_trials(0, settings)) passed += r.end == TrialEnd::passed;
+    EXPECT_GE(passed, 1) << "of " << settings.trials << " seeded trials of level 0";
+}
+
+// Trials are seeded by their index alone: the same with one worker or two.
+TEST(Playtester, TrialsAreReproducibleWithAnyNumberOfWorkers) {
+    PlaytestSettings settings = settings_for(4);
+    settings.workers = 1;
+    std::vector<TrialResult> one = play_trials(0, settings);
+    settings.workers = 2;
+    std::vector<TrialResult> two = play_trials(0, settings);
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(two.size(), 4u);
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].trial, static_cast<int>(i));
+        EXPECT_EQ(one[i].end, two[i].end) << "trial " << i;
+        EXPECT_EQ(one[i].frames, two[i].frames) << "trial " << i;
+    }
+}
+
+} // namespace

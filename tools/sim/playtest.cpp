@@ -1,0 +1,784 @@
+// playtest.cpp: the playtester of playtest.hpp.
+#include "playtest.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <tuple>
+
+#include "check.hpp"
+#include "gameplay.hpp"
+#include "level_sources.hpp"
+#include "runner.hpp"
+#include "solve.hpp"
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The plan: the first decision is one hold long, then PLAN_LATER decisions of
+// PLAN_LATER_HOLDS holds each: about 0.9 s ahead at either frame rate.
+constexpr int PLAN_LATER = 3;
+constexpr int PLAN_LATER_HOLDS = 2;
+constexpr int PLAN_FIRST_WIDTH = 10; // first decisions followed further
+constexpr int PLAN_WIDTH = 10;       // candidates kept after each later decision
+constexpr int PLAN_PER_ROOT = 3;     // of them at most this many from one first decision
+constexpr int PLAN_IDEAS = 10;       // plans kept from one decision to the next
+// A player who makes no headway looks further: this many later decisions of
+// one hold each, from all 25 strokes, this many kept.
+constexpr int STUCK_LATER = 18;
+constexpr int STUCK_WIDTH = 20;
+// The ranking: how far along the line, less LINE_COST per unit of distance
+// from it, where speed counts VELOCITY_WEIGHT units per unit/s and the hand's
+// place HAND_WEIGHT units per unit.
+constexpr float LINE_COST = 1.0f;
+constexpr float VELOCITY_WEIGHT = 0.1f;
+constexpr float HAND_WEIGHT = 0.5f;
+// Without a proof: the solver's ranking on the authored route.
+constexpr float LOOKAHEAD_SECONDS = 0.25f;
+constexpr int LINE_AHEAD = 12;
+// Where a stroke may head, per axis, as shares of the motion limit; the later ones of an ordinary plan are coarser.
+constexpr float FIRST_SHARES[] = {-1.0f, -0.5f, 0.0f, 0.5f, 1.0f};
+constexpr float LATER_SHARES[] = {-1.0f, 0.0f, 1.0f};
+
+// splitmix64: one well-mixed word per trial from the seed and the index.
+uint64_t mix(uint64_t x) {
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+// The draws of one trial, the same on every platform (the standard
+// distributions are not).
+struct Draws {
+    std::mt19937_64 engine;
+    double uniform() { return static_cast<double>(engine() >> 11) * 0x1.0p-53; }
+    double normal() {
+        double u = uniform(), v = uniform();
+        return std::sqrt(-2.0 * std::log(1.0 - u)) * std::cos(2.0 * 3.14159265358979323846 * v);
+    }
+    int between(int low, int high) { return low + static_cast<int>(engine() % static_cast<uint64_t>(high - low + 1)); }
+};
+
+constexpr int MAX_PLAN_HOLDS = 24;
+
+// The line the player means to follow. From a proof: the body's state in
+// every frame of it (where, how fast, where the hand is), which the player
+// tries to match; otherwise the authored route.
+struct Line {
+    bool tracked = false;
+    std::vector<Vector2> pos, vel, hand; // per frame of the proof
+    std::vector<float> at;               // path length at each frame
+    int window = 0;                      // frames ahead of the last match a match is looked for
+    double fps = 60;                     // the proof's frames a second
+    Route route;
+};
+
+// How far along the line a state is, less its distance from the line; moves `index` on.
+float line_score(const Line &line, int &index, const Player &p) {
+    if (!line.tracked) {
+        Standing s = stand(line.route, index, p.pos, LINE_AHEAD);
+        index = s.segment;
+        const float along = -p.vel_x * s.direction.x - p.vel_y * s.direction.y;
+        return s.progress - LINE_COST * s.lateral + LOOKAHEAD_SECONDS * along;
+    }
+    const int last = std::min(static_cast<int>(line.pos.size()) - 1, index + line.window);
+    float best = INFINITY;
+    int best_index = index;
+    for (int j = index; j <= last; ++j) {
+        const size_t k = static_cast<size_t>(j);
+        const float d =
+            std::hypot(p.pos.x - line.pos[k].x, p.pos.y - line.pos[k].y) +
+            VELOCITY_WEIGHT * std::hypot(p.vel_x - line.vel[k].x, p.vel_y - line.vel[k].y) +
+            HAND_WEIGHT * std::hypot(p.hand.x - p.pos.x - line.hand[k].x, p.hand.y - p.pos.y - line.hand[k].y);
+        if (d < best) {
+            best = d;
+            best_index = j;
+        }
+    }
+    index = best_index;
+    return line.at[static_cast<size_t>(best_index)] - LINE_COST * best;
+}
+
+struct Node {
+    Player player;
+    Stroke stroke;
+    int segment = 0;
+    float score = 0;
+    int root = 0;  // index of the first decision
+    int alive = 0; // frames lived
+    bool dead = false;
+    bool finished = false;
+    const HandLimits *hand = nullptr;
+    int holds = 0;                   // holds planned so far
+    Vector2 targets[MAX_PLAN_HOLDS]; // the target of each hold
+};
+
+// Plays one hold of a stroke heading for `target` from `node`.
+void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vector2 target) {
+    if (node.holds < MAX_PLAN_HOLDS) node.targets[node.holds++] = target;
+    game.player = node.player;
+    for (int f = 0; f < hand.hold_frames && !node.dead && !node.finished; ++f) {
+        Vector2 m{toward(node.stroke.mouse.x, target.x, hand), toward(node.stroke.mouse.y, target.y, hand)};
+        if (!advance_stroke(node.stroke, m, hand)) {
+            node.dead = true;
+            break;
+        }
+        game.input = Input{};
+        game.input.mouse_delta = m;
+        update_player(game, hand.frame_time);
+        if (game.player.dead || !body_clear_of_spikes(game.loaded_level, game.player.pos)) {
+            node.dead = true;
+            break;
+        }
+        node.alive++;
+        if (game.player.finished) node.finished = true;
+    }
+    node.player = game.player;
+    if (node.dead) return;
+    const float score = line_score(route, node.segment, node.player);
+    node.score = node.finished ? 1e9f - static_cast<float>(node.alive) : score;
+}
+
+// The frames of an ordinary plan: a plan is judged alive when it lives that long.
+int plan_frames(const HandLimits &hand);
+
+// Finished first, then the longest life (up to an ordinary plan's), then the furthest along the route.
+bool better(const Node &a, const Node &b) {
+    if (a.finished != b.finished) return a.finished;
+    const int horizon = plan_frames(*a.hand);
+    const int alive_a = std::min(a.alive, horizon), alive_b = std::min(b.alive, horizon);
+    if (alive_a != alive_b) return alive_a > alive_b;
+    return a.score > b.score;
+}
+
+// Keeps the best `width` nodes, one per cell of body position and speed and
+// at most `per_root` of each first decision.
+void keep_best(std::vector<Node> &nodes, int width, int per_root) {
+    std::stable_sort(nodes.begin(), nodes.end(), better);
+    std::vector<Node> kept;
+    std::vector<std::array<int, 6>> cells;
+    int roots[32] = {};
+    for (const Node &n : nodes) {
+        const Player &p = n.player;
+        std::array<int, 6> cell{static_cast<int>(std::floor(p.pos.x / 8)),
+                                static_cast<int>(std::floor(p.pos.y / 8)),
+                                static_cast<int>(std::floor(p.vel_x / 100)),
+                                static_cast<int>(std::floor(p.vel_y / 100)),
+                                static_cast<int>(std::floor((p.hand.x - p.pos.x) / 16)),
+                                static_cast<int>(std::floor((p.hand.y - p.pos.y) / 16))};
+        if (roots[n.root] >= per_root) continue;
+        if (std::find(cells.begin(), cells.end(), cell) != cells.end()) continue;
+        cells.push_back(cell);
+        roots[n.root]++;
+        kept.push_back(n);
+        if (static_cast<int>(kept.size()) >= width) break;
+    }
+    nodes = std::move(kept);
+}
+
+// The plan's length in holds.
+int plan_holds() { return std::min(MAX_PLAN_HOLDS, 1 + PLAN_LATER * PLAN_LATER_HOLDS); }
+
+int plan_frames(const HandLimits &hand) { return plan_holds() * hand.hold_frames; }
+
+// Which of the 25 first strokes a target is (its shares on a 5 x 5 grid).
+int root_of(Vector2 target, const HandLimits &hand) {
+    auto index = [&](float v) { return std::clamp(static_cast<int>(std::lround(2 * v / hand.max_motion)) + 2, 0, 4); };
+    return index(target.x) * 5 + index(target.y);
+}
+
+// The next strokes from the believed state: a small beam search, and the
+// plans kept from the last decision carried on by a hold and extended (a
+// person keeps to a plan that still works). `ideas` holds the plans kept,
+// best first, a target per hold; the first is carried out.
+void plan(Game &game, const Line &route, const HandLimits &hand, const Player &belief, const Stroke &stroke,
+          int segment, bool stuck, std::vector<std::vector<Vector2>> &ideas) {
+    const int later = stuck ? STUCK_LATER : PLAN_LATER;
+    const int later_holds = stuck ? 1 : PLAN_LATER_HOLDS;
+    const int width = stuck ? STUCK_WIDTH : PLAN_WIDTH;
+    const std::vector<float> later_shares = stuck
+                                                ? std::vector<float>(std::begin(FIRST_SHARES), std::end(FIRST_SHARES))
+                                                : std::vector<float>(std::begin(LATER_SHARES), std::end(LATER_SHARES));
+    Node start;
+    start.hand = &hand;
+    start.player = belief;
+    start.stroke = stroke;
+    start.segment = segment;
+
+    std::vector<Node> generation, pool;
+    Node longest;
+    longest.alive = -1;
+    int r = 0;
+    for (float sx : FIRST_SHARES)
+        for (float sy : FIRST_SHARES) {
+            Node n = start;
+            n.root = r++;
+            roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+            if (n.alive > longest.alive) longest = n;
+            if (!n.dead) generation.push_back(n);
+        }
+    pool.push_back(longest);
+    if (!generation.empty()) {
+        keep_best(generation, PLAN_FIRST_WIDTH, 1);
+        for (int depth = 0; depth < later; ++depth) {
+            std::vector<Node> next;
+            for (const Node &parent : generation) {
+                if (parent.finished) {
+                    next.push_back(parent);
+                    continue;
+                }
+                for (float sx : later_shares)
+                    for (float sy : later_shares) {
+                        Node n = parent;
+                        for (int k = 0; k < later_holds && !n.dead && !n.finished; ++k)
+                            roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+                        if (!n.dead)
+                            next.push_back(n);
+                        else
+                            pool.push_back(n);
+                    }
+            }
+            if (next.empty()) break;
+            keep_best(next, width, PLAN_PER_ROOT);
+            generation = std::move(next);
+        }
+        pool.insert(pool.end(), generation.begin(), generation.end());
+    }
+    // The kept plans, a hold on: the rest of each, then each of the later strokes for one more hold.
+    for (const std::vector<Vector2> &idea : ideas) {
+        if (idea.size() < 2) continue;
+        Node carried = start;
+        carried.root = root_of(idea[1], hand);
+        for (size_t k = 1; k < idea.size() && !carried.dead && !carried.finished; ++k)
+            roll(game, route, hand, carried, idea[k]);
+        if (carried.dead || carried.finished) {
+            pool.push_back(carried);
+            continue;
+        }
+        for (float sx : LATER_SHARES)
+            for (float sy : LATER_SHARES) {
+                Node n = carried;
+                roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+                pool.push_back(n);
+            }
+    }
+    keep_best(pool, PLAN_IDEAS, PLAN_PER_ROOT);
+    ideas.clear();
+    for (const Node &n : pool) {
+        std::vector<Vector2> targets(n.targets, n.targets + n.holds);
+        if (targets.empty()) targets.push_back({0, 0});
+        while (static_cast<int>(targets.size()) < plan_holds()) targets.push_back(targets.back());
+        ideas.push_back(targets);
+    }
+}
+
+struct Worker {
+    Simulation sim;
+    Player start;
+    Line line;
+    WorldBox box;
+    bool ready = false;
+};
+
+// The line the player means to follow: the body's states in the level's
+// proof at this frame rate (or at 60); the authored route when there is none.
+Line player_line(int level, const PlaytestSettings &settings) {
+    Line line;
+    line.route = make_route(authored_route(level));
+    const std::string base = settings.proof_dir + "/level_" + std::to_string(level);
+    for (const std::string &name :
+         {base + (frames_per_second(settings.hand) == 144 ? "_144" : "") + ".replay", base + ".replay"}) {
+        Replay proof;
+        ReplayError error;
+        if (!load_replay(name, proof, error)) continue;
+        Simulation sim;
+        if (!sim_begin(sim, proof)) continue;
+        for (const FrameSpan &span : proof.frames) {
+            for (int64_t i = 0; i < span.count && sim.runs.empty(); ++i) {
+                sim_step(sim, span.input);
+                const Player &p = sim.game.player;
+                line.pos.push_back(p.pos);
+                line.vel.push_back({p.vel_x, p.vel_y});
+                line.hand.push_back({p.hand.x - p.pos.x, p.hand.y - p.pos.y});
+                const float step = line.at.empty() ? 0.0f
+                                                   : std::hypot(p.pos.x - line.pos[line.pos.size() - 2].x,
+                                                                p.pos.y - line.pos[line.pos.size() - 2].y);
+                line.at.push_back((line.at.empty() ? 0.0f : line.at.back()) + step);
+            }
+        }
+        if (line.pos.size() < 2) continue;
+        line.tracked = true;
+        // Two plans' worth of the proof's frames.
+        const double proof_fps = 1.0 / static_cast<double>(proof.frames.front().input.dt);
+        line.fps = proof_fps;
+        // The frames of a plan of a player who is stuck, and half as many again.
+        line.window = static_cast<int>(1.5 * (1 + STUCK_LATER) * settings.hand.hold_frames * settings.hand.frame_time *
+                                       proof_fps);
+        return line;
+    }
+    return line;
+}
+
+bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
+    worker.line = player_line(level, settings);
+    Replay replay;
+    replay.start.kind = StartKind::level;
+    replay.start.level = level;
+    replay.sensitivity = PROOF_SENSITIVITY;
+    if (!sim_begin(worker.sim, replay)) return false;
+    worker.start = worker.sim.game.player;
+    worker.box = collider_box(worker.sim.game.loaded_level);
+    worker.ready = true;
+    return true;
+}
+
+TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &settings, int trial) {
+    Game &game = worker.sim.game;
+    const HandLimits &hand = settings.hand;
+    const LevelEntry &entry = level_table()[level];
+    const double fps = frames_per_second(hand);
+    const int64_t limit = entry.pass_time > 0
+                              ? static_cast<int64_t>(std::ceil(entry.pass_time * settings.time_limit * fps))
+                              : static_cast<int64_t>(60 * fps);
+    const int reaction = static_cast<int>(std::lround(settings.reaction_ms * fps / 1000.0));
+    const int jitter = std::clamp(settings.jitter, 0, std::max(0, (hand.hold_frames - 1) / 2));
+
+    Draws draws{std::mt19937_64(mix(settings.seed ^ mix(static_cast<uint64_t>(trial))))};
+    TrialResult result;
+    result.trial = trial;
+    std::vector<Player> states{worker.start}; // states[k]: before frame k
+    std::vector<Vector2> intended;            // the motion meant in each frame
+    Stroke meant;                             // the hand as the player believes it moved
+    Vector2 actual_mouse{0, 0};
+    Vector2 meant_old{0, 0}, meant_new{0, 0}, actual_old{0, 0}, actual_new{0, 0};
+    int64_t meant_switch = 0, actual_switch = 0;
+    int segment = 0;
+    std::vector<std::vector<Vector2>> ideas;
+    std::vector<int> matched; // the line's frame matched at each decision
+    Player truth = worker.start;
+    for (int64_t f = 0; f < limit; ++f) {
+        if (f % hand.hold_frames == 0) {
+            // What the player sees: the state `reaction` frames ago, rolled
+            // forward with the motion meant since, and on to the boundary.
+            const int64_t seen = std::max<int64_t>(0, f - reaction);
+            game.player = states[static_cast<size_t>(seen)];
+            for (int64_t k = seen; k < f; ++k) {
+                game.input = Input{};
+                game.input.mouse_delta = intended[static_cast<size_t>(k)];
+                update_player(game, hand.frame_time);
+            }
+            Stroke stroke = meant;
+            for (int k = 0; k < jitter; ++k) {
+                Vector2 m{toward(stroke.mouse.x, meant_new.x, hand), toward(stroke.mouse.y, meant_new.y, hand)};
+                advance_stroke(stroke, m, hand);
+                game.input = Input{};
+                game.input.mouse_delta = m;
+                update_player(game, hand.frame_time);
+            }
+            Player belief = game.player;
+            line_score(worker.line, segment, belief);
+            matched.push_back(segment);
+            // Stuck: a second's decisions gained less than a quarter second of the line.
+            const size_t per_second = static_cast<size_t>(std::max(1.0, fps / hand.hold_frames));
+            const bool stuck =
+                worker.line.tracked && matched.size() > per_second &&
+                matched.back() - matched[matched.size() - 1 - per_second] < static_cast<int>(0.25 * worker.line.fps);
+            if (!belief.dead) plan(game, worker.line, hand, belief, stroke, segment, stuck, ideas);
+            const Vector2 target = ideas.empty() ? meant_new : ideas.front().front();
+            const double scale = 1.0 + settings.error * draws.normal();
+            const int shift = jitter > 0 ? draws.between(-jitter, jitter) : 0;
+            meant_old = meant_new;
+            meant_new = target;
+            meant_switch = f + jitter;
+            actual_old = actual_new;
+            actual_new = {static_cast<float>(target.x * scale), static_cast<float>(target.y * scale)};
+            actual_switch = f + jitter + shift;
+        }
+        const Vector2 meant_target = f >= meant_switch ? meant_new : meant_old;
+        Vector2 m{toward(meant.mouse.x, meant_target.x, hand), toward(meant.mouse.y, meant_target.y, hand)};
+        advance_stroke(meant, m, hand);
+        intended.push_back(m);
+        const Vector2 actual_target = f >= actual_switch ? actual_new : actual_old;
+        actual_mouse = {toward(actual_mouse.x, actual_target.x, hand), toward(actual_mouse.y, actual_target.y, hand)};
+
+        game.player = truth;
+        game.input = Input{};
+        game.input.mouse_delta = actual_mouse;
+        update_player(game, hand.frame_time);
+        truth = game.player;
+        states.push_back(truth);
+        result.frames = f + 1;
+        result.where = truth.pos;
+        result.spike_overlap = std::max(result.spike_overlap, spike_overlap(game.loaded_level, truth.pos));
+        if (truth.dead) {
+            result.end = TrialEnd::died;
+            NearestHazard near = nearest_hazard(game.loaded_level, truth.pos);
+            result.killer_kind = near.hazard.lava ? 2 : 1;
+            return result;
+        }
+        if (outside_world(worker.box, truth.pos)) {
+            result.end = TrialEnd::fell;
+            return result;
+        }
+        if (truth.finished) {
+            const double seconds = static_cast<double>(f + 1) / fps;
+            result.end = entry.pass_time <= 0 || seconds < entry.pass_time ? TrialEnd::passed : TrialEnd::late;
+            return result;
+        }
+    }
+    result.end = TrialEnd::unfinished;
+    return result;
+}
+
+void play_share(int level, const PlaytestSettings &settings, int worker_index, int workers,
+                std::vector<TrialResult> &out) {
+    Worker worker;
+    if (!begin_worker(worker, level, settings)) return;
+    for (int t = worker_index; t < settings.trials; t += workers) out.push_back(run_trial(worker, level, settings, t));
+}
+
+const char *end_name(TrialEnd end) {
+    switch (end) {
+    case TrialEnd::passed: return "passed";
+    case TrialEnd::late: return "late";
+    case TrialEnd::died: return "died";
+    case TrialEnd::fell: return "fell";
+    case TrialEnd::unfinished: return "unfinished";
+    }
+    return "?";
+}
+
+std::string thousands(double value) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", std::fabs(value));
+    std::string s = digits, out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (i > 0 && (s.size() - i) % 3 == 0) out += ',';
+        out += s[i];
+    }
+    return (value < 0 && out != "0" ? "−" : "") + out;
+}
+
+std::string place_name(const DeathPlace &place) {
+    return place.kind + " at (" + thousands(place.low.x + DEATH_CELL / 2) + ", " +
+           thousands(place.low.y + DEATH_CELL / 2) + ")";
+}
+
+} // namespace
+
+WorldBox collider_box(const Level &level) {
+    WorldBox box;
+    if (level.colliders.empty()) return box;
+    box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const Rectangle &r : level.colliders) {
+        box.left = std::min(box.left, r.x);
+        box.top = std::min(box.top, r.y);
+        box.right = std::max(box.right, r.x + r.width);
+        box.bottom = std::max(box.bottom, r.y + r.height);
+    }
+    return box;
+}
+
+bool outside_world(const WorldBox &box, Vector2 pos) {
+    return pos.x < box.left || pos.x > box.right || pos.y > box.bottom;
+}
+
+float spike_overlap(const Level &level, Vector2 pos) {
+    float deepest = 0;
+    for (const Spike &spike : level.spikes) {
+        const float low_x = std::min({spike.p1.x, spike.p2.x, spike.p3.x}) - BODY_RADIUS;
+        const float high_x = std::max({spike.p1.x, spike.p2.x, spike.p3.x}) + BODY_RADIUS;
+        const float low_y = std::min({spike.p1.y, spike.p2.y, spike.p3.y}) - BODY_RADIUS;
+        const float high_y = std::max({spike.p1.y, spike.p2.y, spike.p3.y}) + BODY_RADIUS;
+        if (pos.x < low_x || pos.x > high_x || pos.y < low_y || pos.y > high_y) continue;
+        deepest = std::max(deepest, BODY_RADIUS - distance_to_spike(pos, spike));
+    }
+    return deepest;
+}
+
+TrialResult play_trial(int level, const PlaytestSettings &settings, int trial) {
+    Worker worker;
+    if (!begin_worker(worker, level, settings)) return TrialResult{};
+    return run_trial(worker, level, settings, trial);
+}
+
+std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings) {
+    std::vector<TrialResult> results;
+    int workers = std::clamp(settings.workers, 1, std::max(1, settings.trials));
+#ifdef _WIN32
+    workers = 1;
+#endif
+    if (workers == 1) {
+        play_share(level, settings, 0, 1, results);
+        return results;
+    }
+#ifndef _WIN32
+    // The game is one per process: each worker is a process of its own,
+    // sending its results back through a pipe.
+    std::vector<int> reads;
+    std::vector<pid_t> children;
+    for (int w = 0; w < workers; ++w) {
+        int ends[2];
+        if (pipe(ends) != 0) break;
+        std::fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            close(ends[0]);
+            std::vector<TrialResult> mine;
+            play_share(level, settings, w, workers, mine);
+            const char *bytes = reinterpret_cast<const char *>(mine.data());
+            size_t left = mine.size() * sizeof(TrialResult);
+            while (left > 0) {
+                ssize_t n = write(ends[1], bytes, left);
+                if (n <= 0) _exit(1);
+                bytes += n;
+                left -= static_cast<size_t>(n);
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        if (child < 0) {
+            close(ends[0]);
+            break;
+        }
+        reads.push_back(ends[0]);
+        children.push_back(child);
+    }
+    for (int fd : reads) {
+        std::vector<char> bytes;
+        char chunk[65536];
+        ssize_t n;
+        while ((n = read(fd, chunk, sizeof chunk)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+        close(fd);
+        for (size_t at = 0; at + sizeof(TrialResult) <= bytes.size(); at += sizeof(TrialResult)) {
+            TrialResult r;
+            std::memcpy(&r, bytes.data() + at, sizeof r);
+            results.push_back(r);
+        }
+    }
+    for (pid_t child : children) waitpid(child, nullptr, 0);
+#endif
+    std::sort(results.begin(), results.end(),
+              [](const TrialResult &a, const TrialResult &b) { return a.trial < b.trial; });
+    return results;
+}
+
+void wilson_interval(int successes, int trials, double &low, double &high) {
+    if (trials <= 0) {
+        low = 0;
+        high = 1;
+        return;
+    }
+    const double z = 1.959963984540054, n = trials, p = successes / n;
+    const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+    const double half = z / (1 + z * z / n) * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n));
+    low = std::max(0.0, centre - half);
+    high = std::min(1.0, centre + half);
+}
+
+PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std::vector<TrialResult> &results) {
+    PlaytestSummary s;
+    s.level = level;
+    s.fps = frames_per_second(settings.hand);
+    s.trials = static_cast<int>(results.size());
+    std::vector<double> shares;
+    std::map<std::tuple<std::string, int, int>, int> cells;
+    const double pass_time = level_table()[level].pass_time;
+    for (const TrialResult &r : results) {
+        switch (r.end) {
+        case TrialEnd::passed:
+            s.passed++;
+            if (r.spike_overlap > 0) s.passed_through_spikes++;
+            shares.push_back(pass_time > 0 ? static_cast<double>(r.frames) / s.fps / pass_time : 0);
+            break;
+        case TrialEnd::late: s.late++; break;
+        case TrialEnd::died: s.died++; break;
+        case TrialEnd::fell: s.fell++; break;
+        case TrialEnd::unfinished: s.unfinished++; break;
+        }
+        if (r.end == TrialEnd::died || r.end == TrialEnd::fell) {
+            std::string kind = r.end == TrialEnd::fell ? "fall" : r.killer_kind == 2 ? "lava" : "spike";
+            cells[{kind, static_cast<int>(std::floor(r.where.x / DEATH_CELL)),
+                   static_cast<int>(std::floor(r.where.y / DEATH_CELL))}]++;
+        }
+    }
+    wilson_interval(s.passed, s.trials, s.pass_low, s.pass_high);
+    if (!shares.empty()) {
+        std::sort(shares.begin(), shares.end());
+        size_t n = shares.size();
+        s.median_share = n % 2 ? shares[n / 2] : (shares[n / 2 - 1] + shares[n / 2]) / 2;
+    }
+    for (const auto &[key, count] : cells)
+        s.places.push_back(
+            {std::get<0>(key),
+             {static_cast<float>(std::get<1>(key)) * DEATH_CELL, static_cast<float>(std::get<2>(key)) * DEATH_CELL},
+             count});
+    std::stable_sort(s.places.begin(), s.places.end(),
+                     [](const DeathPlace &a, const DeathPlace &b) { return a.deaths > b.deaths; });
+    return s;
+}
+
+std::string playtest_report(const PlaytestSummary &s) {
+    std::string out;
+    char line[300];
+    auto pct = [&](int count) { return s.trials > 0 ? 100.0 * count / s.trials : 0.0; };
+    std::snprintf(line, sizeof line, "level %d at %d fps: %d trials\n", s.level, s.fps, s.trials);
+    out += line;
+    std::snprintf(line, sizeof line, "  passed: %d (%.1f %%, 95 %% interval %.1f to %.1f %%)\n", s.passed,
+                  pct(s.passed), 100 * s.pass_low, 100 * s.pass_high);
+    out += line;
+    std::snprintf(line, sizeof line,
+                  "  died: %.1f %% (%d of them out of the world), late: %.1f %%, unfinished: %.1f %%\n",
+                  pct(s.died + s.fell), s.fell, pct(s.late), pct(s.unfinished));
+    out += line;
+    if (s.passed > 0 && s.median_share > 0)
+        std::snprintf(line, sizeof line, "  median time of passing runs: %.1f %% of the pass time\n",
+                      100 * s.median_share);
+    else
+        std::snprintf(line, sizeof line, "  median time of passing runs: %s\n",
+                      s.passed > 0 ? "no pass time" : "none passed");
+    out += line;
+    const int deaths = s.died + s.fell;
+    for (size_t i = 0; i < s.places.size() && i < 3; ++i) {
+        std::snprintf(line, sizeof line, "  death place %zu: %s, %.0f %% of deaths\n", i + 1,
+                      place_name(s.places[i]).c_str(), 100.0 * s.places[i].deaths / std::max(1, deaths));
+        out += line;
+    }
+    std::snprintf(line, sizeof line, "  passing runs whose body overlapped a spike: %d\n", s.passed_through_spikes);
+    out += line;
+    return out;
+}
+
+std::string playtest_row(const PlaytestSummary &s) {
+    auto pct = [&](int count) { return s.trials > 0 ? 100.0 * count / s.trials : 0.0; };
+    char head[300];
+    std::snprintf(head, sizeof head, "| %d | %d | %d | %.0f %% (%.0f–%.0f) | %.0f %% | %.0f %% | %.0f %% | ", s.level,
+                  s.fps, s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, pct(s.died + s.fell),
+                  pct(s.late), pct(s.unfinished));
+    std::string row = head;
+    if (s.passed > 0 && s.median_share > 0) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.0f %%", 100 * s.median_share);
+        row += share;
+    } else {
+        row += "—";
+    }
+    row += " | ";
+    const int deaths = s.died + s.fell;
+    if (s.places.empty()) row += "—";
+    for (size_t i = 0; i < s.places.size() && i < 3; ++i) {
+        char part[120];
+        std::snprintf(part, sizeof part, "%s%s (%.0f %%)", i > 0 ? "; " : "", place_name(s.places[i]).c_str(),
+                      100.0 * s.places[i].deaths / std::max(1, deaths));
+        row += part;
+    }
+    row += " | " + std::to_string(s.passed_through_spikes) + " |";
+    return row;
+}
+
+std::string describe_trial(const TrialResult &r, int fps) {
+    char line[200];
+    std::snprintf(line, sizeof line, "trial %d: %s after %.3f s at (%.0f, %.0f)", r.trial, end_name(r.end),
+                  static_cast<double>(r.frames) / fps, r.where.x, r.where.y);
+    return line;
+}
+
+namespace {
+
+bool read_option(const char *text, double low, double high, double &value) {
+    char *end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0' && value >= low && value <= high;
+}
+
+} // namespace
+
+const char *playtest_usage() {
+    return "brenk-sim playtest LEVEL [--trials N] [--seed S] [--fps 60|144] [--error E] [--jitter F]\n"
+           "                 [--reaction MS] [--workers N] [--proofs DIR] [--row] [--verbose]";
+}
+
+int playtest_command(int argc, char **argv) {
+    double value = 0;
+    if (argc < 3 || !read_option(argv[2], 0, LEVEL_COUNT - 1, value) || value != std::floor(value)) {
+        std::fprintf(stderr, "usage: %s\n", playtest_usage());
+        return 2;
+    }
+    const int level = static_cast<int>(value);
+    PlaytestSettings settings;
+    int jitter = -1;
+    bool row = false, verbose = false;
+    for (int i = 3; i < argc; ++i) {
+        std::string option = argv[i];
+        if (option == "--row") {
+            row = true;
+            continue;
+        }
+        if (option == "--verbose") {
+            verbose = true;
+            continue;
+        }
+        bool good = i + 1 < argc;
+        if (good && option == "--trials") {
+            good = read_option(argv[i + 1], 1, 1e6, value);
+            settings.trials = static_cast<int>(value);
+        } else if (good && option == "--seed") {
+            good = read_option(argv[i + 1], 0, 1e18, value);
+            settings.seed = static_cast<uint64_t>(value);
+        } else if (good && option == "--fps") {
+            good = read_option(argv[i + 1], 60, 144, value) && (value == 60 || value == 144);
+            settings.hand = value == 144 ? SLOW_HAND_144 : SLOW_HAND_60;
+        } else if (good && option == "--error") {
+            good = read_option(argv[i + 1], 0, 1, value);
+            settings.error = value;
+        } else if (good && option == "--jitter") {
+            good = read_option(argv[i + 1], 0, 16, value) && value == std::floor(value);
+            jitter = static_cast<int>(value);
+        } else if (good && option == "--reaction") {
+            good = read_option(argv[i + 1], 0, 2000, value);
+            settings.reaction_ms = value;
+        } else if (good && option == "--proofs") {
+            settings.proof_dir = argv[i + 1];
+        } else if (good && option == "--workers") {
+            good = read_option(argv[i + 1], 1, 64, value);
+            settings.workers = static_cast<int>(value);
+        } else {
+            good = false;
+        }
+        if (!good) {
+            std::fprintf(stderr, "usage: %s\n", playtest_usage());
+            return 2;
+        }
+        ++i;
+    }
+    // A frame either way at 60 fps, two at 144: the same time in both.
+    settings.jitter = jitter >= 0 ? jitter : settings.hand.hold_frames > SLOW_HAND_60.hold_frames ? 2 : 1;
+    const auto began = std::chrono::steady_clock::now();
+    std::vector<TrialResult> results = play_trials(level, settings);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    const int fps = frames_per_second(settings.hand);
+    if (verbose)
+        for (const TrialResult &r : results) std::fprintf(stderr, "%s\n", describe_trial(r, fps).c_str());
+    PlaytestSummary summary = summarize(level, settings, results);
+    if (row) {
+        std::printf("%s\n", playtest_row(summary).c_str());
+    } else {
+        std::fputs(playtest_report(summary).c_str(), stdout);
+        std::printf("  error %.0f %%, jitter %d frames, reaction %.0f ms, seed %llu, %d workers: %.1f s\n",
+                    100 * settings.error, settings.jitter, settings.reaction_ms,
+                    static_cast<unsigned long long>(settings.seed), settings.workers, seconds);
+    }
+    return static_cast<int>(results.size()) == settings.trials ? 0 : 1;
+}

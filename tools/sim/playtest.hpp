@@ -1,0 +1,100 @@
+// playtest.hpp: a player who sees, reacts late and misses a little, for
+// measuring how often a person passes a level.
+//
+// The player decides at most once per hold of the slow hand (hand.hpp). It
+// plans from the state the game was in `reaction_ms` ago, rolled forward with
+// the input it meant to give since then: it knows its intentions, not its
+// errors. The plan is a small beam search over strokes about a second ahead,
+// ranked by progress along the level's route as the solver ranks them, with
+// any run that dies or touches a spike with the body's circle dropped. Only the
+// first decision is carried out: its stroke scaled by 1 + e, e drawn from
+// Normal(0, error), and its boundary moved by a whole number of frames drawn
+// uniformly from -jitter..jitter. It never reads ahead of the game and never
+// plays a known proof.
+//
+// Trials are seeded from the seed and the trial's index alone, so the same
+// command gives the same figures with any number of workers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "hand.hpp"
+#include "levels.hpp"
+
+struct PlaytestSettings {
+    HandLimits hand = SLOW_HAND_60;
+    int trials = 100;
+    uint64_t seed = 1;
+    double error = 0.10;                     // standard deviation of a stroke's relative size error
+    int jitter = 1;                          // frames either way a decision's boundary may move
+    double reaction_ms = 150;                // age of the state the player sees
+    int workers = 2;                         // processes sharing the trials
+    std::string proof_dir = "tests/replays"; // where the proofs whose line the player follows are
+    double time_limit = 1.25; // runs stop unfinished after this share of the pass time (final level: one minute)
+};
+
+enum class TrialEnd { passed, late, died, fell, unfinished };
+
+// One trial's run.
+struct TrialResult {
+    int32_t trial = 0;
+    TrialEnd end = TrialEnd::unfinished;
+    int64_t frames = 0;
+    Vector2 where{0, 0};     // the body where the run ended
+    int32_t killer_kind = 0; // for a death: 1 spike, 2 lava; 0 otherwise
+    float spike_overlap = 0; // deepest overlap of the body's circle with a spike triangle, 0 when clear
+};
+
+// The box of the level's colliders; a body beyond its left, right or bottom
+// edge has left the world.
+struct WorldBox {
+    float left = 0, top = 0, right = 0, bottom = 0;
+};
+WorldBox collider_box(const Level &level);
+bool outside_world(const WorldBox &box, Vector2 pos);
+
+// The deepest the body's circle at `pos` reaches into any spike triangle (0 when clear).
+float spike_overlap(const Level &level, Vector2 pos);
+
+// Plays one trial of table row `level`.
+TrialResult play_trial(int level, const PlaytestSettings &settings, int trial);
+
+// Plays every trial, shared among the workers; results in trial order.
+std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings);
+
+struct DeathPlace {
+    std::string kind;  // "spike", "lava" or "fall"
+    Vector2 low{0, 0}; // the cell's corner (cells of DEATH_CELL units)
+    int deaths = 0;
+};
+constexpr float DEATH_CELL = 200.0f;
+
+struct PlaytestSummary {
+    int level = 0;
+    int fps = 60;
+    int trials = 0;
+    int passed = 0, late = 0, died = 0, fell = 0, unfinished = 0;
+    double pass_low = 0, pass_high = 0; // the 95 % Wilson interval of the pass rate
+    double median_share = 0;            // median run time of passing runs / pass time; 0 with none
+    std::vector<DeathPlace> places;     // where runs died or fell, most first
+    int passed_through_spikes = 0;      // passing runs whose body's circle overlapped a spike
+};
+
+PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std::vector<TrialResult> &results);
+
+// The 95 % Wilson score interval of `successes` in `trials`.
+void wilson_interval(int successes, int trials, double &low, double &high);
+
+// The summary as lines for a person.
+std::string playtest_report(const PlaytestSummary &summary);
+// The summary as one row of the table in docs/levels.md.
+std::string playtest_row(const PlaytestSummary &summary);
+
+// "trial 3: died after 2.150 s at (1200, 400)".
+std::string describe_trial(const TrialResult &result, int fps);
+
+// `brenk-sim playtest LEVEL [OPTIONS]`: the trials and their summary.
+const char *playtest_usage();
+int playtest_command(int argc, char **argv);
