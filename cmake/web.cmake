@@ -76,7 +76,7 @@ target_include_directories(level_sources PUBLIC "${CMAKE_SOURCE_DIR}/tools")
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/sim/*.cpp")
 # The level maps need zlib, which this Emscripten only downloads: the solver
 # and the maps stay in the desktop build.
-list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|replay|runs|map|solve_command|playtest)\\.cpp$")
+list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|replay|runs|map|solve_command)\\.cpp$")
 add_executable(brenk-sim tools/sim/main.cpp ${SIM_SOURCES} $<TARGET_OBJECTS:brenk_tool_assets>)
 target_include_directories(brenk-sim PRIVATE "${CMAKE_SOURCE_DIR}/tools/sim")
 target_compile_definitions(brenk-sim PRIVATE BRENK_SIM_REPLAYS_ONLY)

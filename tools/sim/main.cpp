@@ -20,7 +20,7 @@
 
 #include "check.hpp"
 #include "runner.hpp"
-#ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build: no zlib for the level maps, no worker processes
+#ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build: no zlib for the level maps, no worker processes to play with
 #include "playtest.hpp"
 #include "solve_command.hpp"
 #endif
