@@ -36,6 +36,11 @@ build_fuzz() {
     -DCMAKE_CXX_COMPILER="$fuzz_cxx" -DBRENK_FUZZ=ON -DBRENK_TESTS=OFF >/dev/null
   cmake --build "$root/build-fuzz" -j "$jobs" --target fuzz_save fuzz_level fuzz_replay
 }
+# The sanitizer tree runs the unit tests only: it builds only them.
+build_asan() {
+  cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DBRENK_SANITIZE=ON >/dev/null
+  cmake --build "$root/build-asan" -j "$jobs" --target brenk_tests
+}
 in_dir() { (cd "$1" && shift && "$@"); }
 fuzz_run() { (cd "$root/build-fuzz" && rm -rf fuzz_work && ctest -L fuzz -j "$jobs" --output-on-failure); }
 package_test() {
@@ -49,7 +54,7 @@ package_test() {
 stage "set-up" ensure_setup
 stage "build: tests" "$root/scripts/build.sh" build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo
 stage "build: the players' build" "$root/scripts/build.sh" "$play_build_dir" "${play_cmake_args[@]}"
-stage "build: sanitizers" "$root/scripts/build.sh" build-asan -DCMAKE_BUILD_TYPE=Debug -DBRENK_SANITIZE=ON
+stage "build: sanitizers" build_asan
 stage "build: fuzz targets" build_fuzz
 stage "sanitizers: unit tests" in_dir "$root/build-asan" ctest -LE e2e -j "$jobs" --output-on-failure
 stage "all tests" in_dir "$root/build-test" ctest -j "$jobs" --output-on-failure

@@ -6,9 +6,10 @@
 
 #include <string_view>
 
+#include "frame_cap.hpp"
+
 namespace {
-double frame_period_ms = 0; // 0: every animation frame
-double next_frame_ms = -1;
+FrameCap frame_cap;
 
 // clang-format off
 EM_JS(void, js_persist_files, (), {
@@ -63,23 +64,9 @@ void replace_all(std::string &text, std::string_view from, std::string_view to) 
 
 namespace web {
 
-void set_frame_cap(int fps) {
-    frame_period_ms = fps > 0 ? 1000.0 / fps : 0;
-    next_frame_ms = -1;
-}
+void set_frame_cap(int fps) { ::set_frame_cap(frame_cap, fps); }
 
-// A frame is due once its period has passed, less a quarter period for the
-// jitter of the browser's frames (a 60 Hz display with the 60 cap runs every
-// frame; a 144 Hz display runs every second or third, 60 a second on average).
-// After a stall the count starts again rather than rush.
-bool frame_due() {
-    if (frame_period_ms <= 0) return true;
-    const double now = emscripten_get_now();
-    if (next_frame_ms >= 0 && now < next_frame_ms - frame_period_ms / 4) return false;
-    next_frame_ms = next_frame_ms < 0 || now > next_frame_ms + frame_period_ms ? now + frame_period_ms
-                                                                               : next_frame_ms + frame_period_ms;
-    return true;
-}
+bool frame_due() { return frame_cap_admits(frame_cap, emscripten_get_now()); }
 
 // "#version 330" becomes "#version 300 es"; varying inputs become `in`, the
 // fragment colour an output of our own, texture2D the one texture call.
