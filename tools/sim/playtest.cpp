@@ -459,13 +459,15 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
             result.killer_kind = near.hazard.lava ? 2 : 1;
             return result;
         }
-        if (outside_world(worker.box, truth.pos)) {
-            result.end = TrialEnd::fell;
-            return result;
-        }
+        // A finish counts even where the frame also carried the body past the
+        // colliders' box (the final level's finish lies beyond it).
         if (truth.finished) {
             const double seconds = static_cast<double>(f + 1) / fps;
             result.end = entry.pass_time <= 0 || seconds < entry.pass_time ? TrialEnd::passed : TrialEnd::late;
+            return result;
+        }
+        if (outside_world(worker.box, truth.pos)) {
+            result.end = TrialEnd::fell;
             return result;
         }
     }
