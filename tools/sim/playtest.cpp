@@ -111,6 +111,34 @@ float line_score(const Line &line, int &index, const Player &p) {
     return line.at[static_cast<size_t>(best_index)] - LINE_COST * best;
 }
 
+// A player who is stuck and far from where the line was matched looks back
+// along it: the line may have been matched to a later pass of the proof near
+// the body (the ledge below a switchback's), where the way on is first back
+// the other way. The earlier frame nearest the body is matched instead when it
+// is less than half as far and the body is more than REMATCH_DISTANCE away.
+constexpr float REMATCH_DISTANCE = 2 * BODY_RADIUS;
+void rematch(const Line &line, int &index, Vector2 pos) {
+    if (!line.tracked) return;
+    auto distance = [&](int j) {
+        const Vector2 q = line.pos[static_cast<size_t>(j)];
+        return std::hypot(pos.x - q.x, pos.y - q.y);
+    };
+    const int count = static_cast<int>(line.pos.size());
+    float ahead = INFINITY;
+    for (int j = index; j < std::min(count, index + line.window + 1); ++j) ahead = std::min(ahead, distance(j));
+    if (ahead <= REMATCH_DISTANCE) return;
+    float behind = INFINITY;
+    int best = index;
+    for (int j = std::max(0, index - line.window); j < index; ++j) {
+        const float d = distance(j);
+        if (d < behind) {
+            behind = d;
+            best = j;
+        }
+    }
+    if (behind < 0.5f * ahead) index = best;
+}
+
 struct Node {
     Player player;
     Stroke stroke;
@@ -154,9 +182,11 @@ void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vec
 // The frames of an ordinary plan: a plan is judged alive when it lives that long.
 int plan_frames(const HandLimits &hand);
 
-// Finished first, then the longest life (up to an ordinary plan's), then the furthest along the route.
+// Finished first (the soonest first), then the longest life (up to an ordinary
+// plan's), then the furthest along the route.
 bool better(const Node &a, const Node &b) {
     if (a.finished != b.finished) return a.finished;
+    if (a.finished) return a.alive < b.alive; // the sooner finish
     const int horizon = plan_frames(*a.hand);
     const int alive_a = std::min(a.alive, horizon), alive_b = std::min(b.alive, horizon);
     if (alive_a != alive_b) return alive_a > alive_b;
@@ -395,6 +425,7 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
             const bool stuck =
                 worker.line.tracked && matched.size() > per_second &&
                 matched.back() - matched[matched.size() - 1 - per_second] < static_cast<int>(0.25 * worker.line.fps);
+            if (stuck) rematch(worker.line, segment, belief.pos);
             if (!belief.dead) plan(game, worker.line, hand, belief, stroke, segment, stuck, ideas);
             const Vector2 target = ideas.empty() ? meant_new : ideas.front().front();
             const double scale = 1.0 + settings.error * draws.normal();
@@ -428,13 +459,15 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
             result.killer_kind = near.hazard.lava ? 2 : 1;
             return result;
         }
-        if (outside_world(worker.box, truth.pos)) {
-            result.end = TrialEnd::fell;
-            return result;
-        }
+        // A finish counts even where the frame also carried the body past the
+        // colliders' box (the final level's finish lies beyond it).
         if (truth.finished) {
             const double seconds = static_cast<double>(f + 1) / fps;
             result.end = entry.pass_time <= 0 || seconds < entry.pass_time ? TrialEnd::passed : TrialEnd::late;
+            return result;
+        }
+        if (outside_world(worker.box, truth.pos)) {
+            result.end = TrialEnd::fell;
             return result;
         }
     }
