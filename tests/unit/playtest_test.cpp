@@ -2,6 +2,7 @@
 // seeded trials. The curve itself is measured by scripts/playtest.sh.
 #include <gtest/gtest.h>
 
+#include "check.hpp"
 #include "playtest.hpp"
 
 namespace {

@@ -157,6 +157,19 @@ float distance_to_spike(Vector2 point, const Spike &spike) {
                      distance_to_segment(point, spike.p3, spike.p1)});
 }
 
+float spike_overlap(const Level &level, Vector2 pos) {
+    float deepest = 0;
+    for (const Spike &spike : level.spikes) {
+        const float low_x = std::min({spike.p1.x, spike.p2.x, spike.p3.x}) - BODY_RADIUS;
+        const float high_x = std::max({spike.p1.x, spike.p2.x, spike.p3.x}) + BODY_RADIUS;
+        const float low_y = std::min({spike.p1.y, spike.p2.y, spike.p3.y}) - BODY_RADIUS;
+        const float high_y = std::max({spike.p1.y, spike.p2.y, spike.p3.y}) + BODY_RADIUS;
+        if (pos.x < low_x || pos.x > high_x || pos.y < low_y || pos.y > high_y) continue;
+        deepest = std::max(deepest, BODY_RADIUS - distance_to_spike(pos, spike));
+    }
+    return deepest;
+}
+
 float distance_to_rectangle(Vector2 point, const Rectangle &r) {
     double dx = std::max({static_cast<double>(r.x) - point.x, 0.0, static_cast<double>(point.x) - (r.x + r.width)});
     double dy = std::max({static_cast<double>(r.y) - point.y, 0.0, static_cast<double>(point.y) - (r.y + r.height)});

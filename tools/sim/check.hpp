@@ -25,6 +25,8 @@ struct HazardRef {
 std::string hazard_name(HazardRef hazard);
 
 float distance_to_spike(Vector2 point, const Spike &spike);
+// The deepest the body's circle at `pos` reaches into any spike triangle (0 when clear).
+float spike_overlap(const Level &level, Vector2 pos);
 float distance_to_rectangle(Vector2 point, const Rectangle &rectangle);
 float distance_to_hazard(Vector2 point, const Level &level, HazardRef hazard);
 

@@ -55,9 +55,6 @@ struct WorldBox {
 WorldBox collider_box(const Level &level);
 bool outside_world(const WorldBox &box, Vector2 pos);
 
-// The deepest the body's circle at `pos` reaches into any spike triangle (0 when clear).
-float spike_overlap(const Level &level, Vector2 pos);
-
 // Plays one trial of table row `level`.
 TrialResult play_trial(int level, const PlaytestSettings &settings, int trial);
 

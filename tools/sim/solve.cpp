@@ -66,17 +66,7 @@ float route_score(const Standing &standing, const Player &player, float lookahea
     return standing.progress - LATERAL_COST * standing.lateral + lookahead_seconds * along;
 }
 
-bool body_clear_of_spikes(const Level &level, Vector2 pos) {
-    for (const Spike &spike : level.spikes) {
-        const float low_x = std::min({spike.p1.x, spike.p2.x, spike.p3.x}) - BODY_RADIUS;
-        const float high_x = std::max({spike.p1.x, spike.p2.x, spike.p3.x}) + BODY_RADIUS;
-        const float low_y = std::min({spike.p1.y, spike.p2.y, spike.p3.y}) - BODY_RADIUS;
-        const float high_y = std::max({spike.p1.y, spike.p2.y, spike.p3.y}) + BODY_RADIUS;
-        if (pos.x < low_x || pos.x > high_x || pos.y < low_y || pos.y > high_y) continue;
-        if (distance_to_spike(pos, spike) < BODY_RADIUS) return false;
-    }
-    return true;
-}
+bool body_clear_of_spikes(const Level &level, Vector2 pos) { return spike_overlap(level, pos) <= 0; }
 
 //----------------------------------------------------------------------------------
 // The search
