@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -73,6 +74,100 @@ struct Draws {
 
 constexpr int MAX_PLAN_HOLDS = 24;
 
+// A person keeps away from what kills: a plan that brings the body's circle
+// within DANGER_MARGIN units of a spike or lava ranks lower, by RISK_WEIGHT
+// units of the line for each unit it comes closer.
+constexpr float DANGER_MARGIN = 40.0f;
+constexpr float RISK_WEIGHT = 8.0f;
+constexpr float FINISH_FRAME = 30.0f;
+
+// The hazards near each cell of the level: a cell lists every spike and lava
+// rectangle within DANGER_MARGIN of a body centred anywhere in it, so a frame
+// of a plan looks at a few hazards, not at all of a crowded level's.
+constexpr float GRID_CELL = 128.0f;
+struct HazardGrid {
+    float left = 0, top = 0;
+    int columns = 0, rows = 0;
+    std::vector<std::vector<HazardRef>> cells;
+};
+
+HazardGrid hazard_grid(const Level &level) {
+    HazardGrid grid;
+    const float reach = BODY_RADIUS + DANGER_MARGIN;
+    struct Box {
+        float left, top, right, bottom;
+        HazardRef ref;
+    };
+    std::vector<Box> boxes;
+    for (size_t k = 0; k < level.spikes.size(); ++k) {
+        const Spike &s = level.spikes[k];
+        boxes.push_back({std::min({s.p1.x, s.p2.x, s.p3.x}) - reach, std::min({s.p1.y, s.p2.y, s.p3.y}) - reach,
+                         std::max({s.p1.x, s.p2.x, s.p3.x}) + reach, std::max({s.p1.y, s.p2.y, s.p3.y}) + reach,
+                         HazardRef{false, static_cast<int>(k)}});
+    }
+    for (size_t k = 0; k < level.lava.size(); ++k) {
+        const Rectangle &r = level.lava[k];
+        boxes.push_back({r.x - reach, r.y - reach, r.x + r.width + reach, r.y + r.height + reach,
+                         HazardRef{true, static_cast<int>(k)}});
+    }
+    if (boxes.empty()) return grid;
+    float right = -INFINITY, bottom = -INFINITY;
+    grid.left = grid.top = INFINITY;
+    for (const Box &b : boxes) {
+        grid.left = std::min(grid.left, b.left);
+        grid.top = std::min(grid.top, b.top);
+        right = std::max(right, b.right);
+        bottom = std::max(bottom, b.bottom);
+    }
+    // A level too big for a grid of a few million cells is looked at whole.
+    const double columns = std::ceil((right - grid.left) / GRID_CELL), rows = std::ceil((bottom - grid.top) / GRID_CELL);
+    if (!(columns * rows < 4e6)) {
+        grid.columns = grid.rows = 1;
+        grid.cells.resize(1);
+        for (const Box &b : boxes) grid.cells[0].push_back(b.ref);
+        grid.left = grid.top = -INFINITY;
+        return grid;
+    }
+    grid.columns = std::max(1, static_cast<int>(columns));
+    grid.rows = std::max(1, static_cast<int>(rows));
+    grid.cells.resize(static_cast<size_t>(grid.columns) * static_cast<size_t>(grid.rows));
+    for (const Box &b : boxes) {
+        const int c0 = static_cast<int>((b.left - grid.left) / GRID_CELL);
+        const int c1 = std::min(grid.columns - 1, static_cast<int>((b.right - grid.left) / GRID_CELL));
+        const int r0 = static_cast<int>((b.top - grid.top) / GRID_CELL);
+        const int r1 = std::min(grid.rows - 1, static_cast<int>((b.bottom - grid.top) / GRID_CELL));
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c)
+                grid.cells[static_cast<size_t>(r) * static_cast<size_t>(grid.columns) + static_cast<size_t>(c)]
+                    .push_back(b.ref);
+    }
+    return grid;
+}
+
+// How close the body's circle at `pos` comes to the hazards: `spike` and
+// `lava` are the least distances from its rim (negative inside), at most
+// DANGER_MARGIN.
+struct Clearance {
+    float spike = DANGER_MARGIN, lava = DANGER_MARGIN;
+};
+Clearance clearance(const HazardGrid &grid, const Level &level, Vector2 pos) {
+    Clearance clear;
+    if (grid.cells.empty()) return clear;
+    size_t cell = 0;
+    if (grid.columns > 1 || grid.rows > 1) {
+        const float cx = (pos.x - grid.left) / GRID_CELL, cy = (pos.y - grid.top) / GRID_CELL;
+        if (!(cx >= 0 && cy >= 0 && cx < static_cast<float>(grid.columns) && cy < static_cast<float>(grid.rows)))
+            return clear;
+        cell = static_cast<size_t>(cy) * static_cast<size_t>(grid.columns) + static_cast<size_t>(cx);
+    }
+    for (const HazardRef &h : grid.cells[cell]) {
+        const float d = distance_to_hazard(pos, level, h) - BODY_RADIUS;
+        float &least = h.lava ? clear.lava : clear.spike;
+        least = std::min(least, d);
+    }
+    return clear;
+}
+
 // The line the player means to follow. From a proof: the body's state in
 // every frame of it (where, how fast, where the hand is), which the player
 // tries to match; otherwise the authored route.
@@ -83,6 +178,7 @@ struct Line {
     int window = 0;                      // frames ahead of the last match a match is looked for
     double fps = 60;                     // the proof's frames a second
     Route route;
+    HazardGrid hazards; // where the spikes and the lava are, for keeping clear of them
 };
 
 // How far along the line a state is, less its distance from the line; moves `index` on.
@@ -145,7 +241,8 @@ struct Node {
     int segment = 0;
     float score = 0;
     int root = 0;  // index of the first decision
-    int alive = 0; // frames lived
+    int alive = 0;  // frames lived
+    float risk = 0; // how far within DANGER_MARGIN of a hazard the body came, at most
     bool dead = false;
     bool finished = false;
     const HandLimits *hand = nullptr;
@@ -166,17 +263,21 @@ void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vec
         game.input = Input{};
         game.input.mouse_delta = m;
         update_player(game, hand.frame_time);
-        if (game.player.dead || !body_clear_of_spikes(game.loaded_level, game.player.pos)) {
+        // The body's circle, not only the points the game tests, keeps clear of the spikes.
+        const Clearance clear = clearance(route.hazards, game.loaded_level, game.player.pos);
+        if (game.player.dead || clear.spike < 0) {
             node.dead = true;
             break;
         }
+        node.risk = std::max(node.risk, DANGER_MARGIN - std::min(clear.spike, clear.lava));
         node.alive++;
         if (game.player.finished) node.finished = true;
     }
     node.player = game.player;
     if (node.dead) return;
     const float score = line_score(route, node.segment, node.player);
-    node.score = node.finished ? 1e9f - static_cast<float>(node.alive) : score;
+    // A finish ranks by how soon, a frame worth FINISH_FRAME units of the line.
+    node.score = (node.finished ? -FINISH_FRAME * static_cast<float>(node.alive) : score) - RISK_WEIGHT * node.risk;
 }
 
 // The frames of an ordinary plan: a plan is judged alive when it lives that long.
@@ -186,7 +287,7 @@ int plan_frames(const HandLimits &hand);
 // plan's), then the furthest along the route.
 bool better(const Node &a, const Node &b) {
     if (a.finished != b.finished) return a.finished;
-    if (a.finished) return a.alive < b.alive; // the sooner finish
+    if (a.finished) return a.score > b.score; // the sooner and safer finish
     const int horizon = plan_frames(*a.hand);
     const int alive_a = std::min(a.alive, horizon), alive_b = std::min(b.alive, horizon);
     if (alive_a != alive_b) return alive_a > alive_b;
@@ -370,11 +471,13 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     if (!sim_begin(worker.sim, replay)) return false;
     worker.start = worker.sim.game.player;
     worker.box = collider_box(worker.sim.game.loaded_level);
+    worker.line.hazards = hazard_grid(worker.sim.game.loaded_level);
     worker.ready = true;
     return true;
 }
 
-TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &settings, int trial) {
+TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &settings, int trial,
+                      std::vector<Vector2> *motions = nullptr) {
     Game &game = worker.sim.game;
     const HandLimits &hand = settings.hand;
     const LevelEntry &entry = level_table()[level];
@@ -449,6 +552,7 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
         game.input.mouse_delta = actual_mouse;
         update_player(game, hand.frame_time);
         truth = game.player;
+        if (motions) motions->push_back(actual_mouse);
         states.push_back(truth);
         result.frames = f + 1;
         result.where = truth.pos;
@@ -528,10 +632,24 @@ bool outside_world(const WorldBox &box, Vector2 pos) {
     return pos.x < box.left || pos.x > box.right || pos.y > box.bottom;
 }
 
-TrialResult play_trial(int level, const PlaytestSettings &settings, int trial) {
+TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, Replay *replay) {
     Worker worker;
     if (!begin_worker(worker, level, settings)) return TrialResult{};
-    return run_trial(worker, level, settings, trial);
+    std::vector<Vector2> motions;
+    TrialResult result = run_trial(worker, level, settings, trial, replay ? &motions : nullptr);
+    if (replay) {
+        *replay = Replay{};
+        replay->start.kind = StartKind::level;
+        replay->start.level = level;
+        replay->sensitivity = PROOF_SENSITIVITY;
+        for (Vector2 m : motions) {
+            FrameSpan span;
+            span.input.dt = settings.hand.frame_time;
+            span.input.mouse = m;
+            replay->frames.push_back(span);
+        }
+    }
+    return result;
 }
 
 std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings) {
@@ -727,7 +845,8 @@ bool read_option(const char *text, double low, double high, double &value) {
 
 const char *playtest_usage() {
     return "brenk-sim playtest LEVEL [--trials N] [--seed S] [--fps 60|144] [--error E] [--jitter F]\n"
-           "                 [--reaction MS] [--workers N] [--proofs DIR] [--row] [--verbose]";
+           "                 [--reaction MS] [--workers N] [--proofs DIR] [--row] [--verbose]\n"
+           "                 [--record TRIAL FILE]";
 }
 
 int playtest_command(int argc, char **argv) {
@@ -740,6 +859,8 @@ int playtest_command(int argc, char **argv) {
     PlaytestSettings settings;
     int jitter = -1;
     bool row = false, verbose = false;
+    int record_trial = -1;
+    const char *record_path = nullptr;
     for (int i = 3; i < argc; ++i) {
         std::string option = argv[i];
         if (option == "--row") {
@@ -769,6 +890,11 @@ int playtest_command(int argc, char **argv) {
         } else if (good && option == "--reaction") {
             good = read_option(argv[i + 1], 0, 2000, value);
             settings.reaction_ms = value;
+        } else if (option == "--record" && i + 2 < argc) {
+            good = read_option(argv[i + 1], 0, 1e6, value) && value == std::floor(value);
+            record_trial = static_cast<int>(value);
+            record_path = argv[i + 2];
+            ++i;
         } else if (good && option == "--proofs") {
             settings.proof_dir = argv[i + 1];
         } else if (good && option == "--workers") {
@@ -785,6 +911,20 @@ int playtest_command(int argc, char **argv) {
     }
     // A frame either way at 60 fps, two at 144: the same time in both.
     settings.jitter = jitter >= 0 ? jitter : settings.hand.hold_frames > SLOW_HAND_60.hold_frames ? 2 : 1;
+    if (record_path) {
+        // One trial as a replay, to watch in the game or draw on the map.
+        Replay replay;
+        const TrialResult result = play_trial(level, settings, record_trial, &replay);
+        std::ofstream file(record_path, std::ios::binary);
+        file << "# Level " << level << ": playtester trial " << record_trial << ", seed " << settings.seed << ".\n"
+             << write_replay(replay);
+        if (!file) {
+            std::fprintf(stderr, "cannot write %s\n", echo_path(record_path).c_str());
+            return 2;
+        }
+        std::printf("%s\n", describe_trial(result, frames_per_second(settings.hand)).c_str());
+        return 0;
+    }
     const auto began = std::chrono::steady_clock::now();
     std::vector<TrialResult> results = play_trials(level, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();

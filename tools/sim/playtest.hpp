@@ -22,6 +22,7 @@
 
 #include "hand.hpp"
 #include "levels.hpp"
+#include "replay.hpp"
 
 struct PlaytestSettings {
     HandLimits hand = SLOW_HAND_60;
@@ -55,8 +56,9 @@ struct WorldBox {
 WorldBox collider_box(const Level &level);
 bool outside_world(const WorldBox &box, Vector2 pos);
 
-// Plays one trial of table row `level`.
-TrialResult play_trial(int level, const PlaytestSettings &settings, int trial);
+// Plays one trial of table row `level`; with `replay`, also gives its input
+// as a replay of the level.
+TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, Replay *replay = nullptr);
 
 // Plays every trial, shared among the workers; results in trial order.
 std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings);
