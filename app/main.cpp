@@ -15,6 +15,7 @@
 #include "runs.hpp"
 #include "save.hpp"
 #include "shell.hpp"
+#include "text_files.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <filesystem>
 
-#include "frame_source.hpp"
+#include "text_files.hpp"
 
 namespace {
 

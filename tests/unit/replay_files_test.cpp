@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #endif
 
-#include "frame_source.hpp"
 #include "gameplay.hpp"
 #include "headless.hpp"
 #include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
+#include "text_files.hpp"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "headless.hpp"
 #include "json.hpp"
 #include "menus.hpp"
-#include "platform_files.hpp"
 #include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
@@ -530,6 +529,8 @@ TEST(SaveWrite, TwoGamesSavingAtOnceNeverShowAPartialSave) {
     second.DO_NOT_CHANGE = progress_codes[4];
     const std::string texts[] = {save_text(first), save_text(second)};
     write_text(h.save_file(), texts[0]);
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string()); // the reader's
 
     constexpr int SAVES_EACH = 300;
     std::fflush(nullptr);
@@ -548,7 +549,7 @@ TEST(SaveWrite, TwoGamesSavingAtOnceNeverShowAPartialSave) {
     int reads = 0, bad = 0, running = 2;
     std::string seen, text;
     while (running > 0) {
-        if (read_file_at(h.save_file(), text) == ReadResult::ok) {
+        if (plat_read_file("brenk_save", SIZE_MAX, text) == ReadResult::ok) {
             ++reads;
             if (text != texts[0] && text != texts[1]) {
                 if (bad++ == 0) seen = text;
