@@ -38,6 +38,14 @@ Level default_level() {
 
 bool is_final_level(const LevelEntry &entry) { return entry.unlock_code == FINAL_LEVEL_CODE; }
 
+size_t hazard_count(const Level &level, HazardKind kind) {
+    switch (kind) {
+    case HazardKind::spike: return level.spikes.size();
+    case HazardKind::lava: return level.lava.size();
+    }
+    return 0;
+}
+
 //----------------------------------------------------------------------------------
 // Reading
 //----------------------------------------------------------------------------------

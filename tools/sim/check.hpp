@@ -17,9 +17,12 @@
 
 // One hazard of a level: spike `index` or lava rectangle `index`.
 struct HazardRef {
-    bool lava = false;
+    HazardKind kind = HazardKind::spike;
     int index = -1; // -1: none
 };
+
+// "spike", "lava".
+const char *hazard_kind_name(HazardKind kind);
 
 // "spike 12", "lava 3", "none".
 std::string hazard_name(HazardRef hazard);
