@@ -99,7 +99,7 @@ TEST(Verdict, ConfirmingAPassSavesProgressAndGoesToTheLevelListInTheSameFrame) {
     for (Button confirm : {BUTTON_MOUSE_MIDDLE, BUTTON_ENTER, BUTTON_SPACE}) {
         Verdict v(0, 2 * SECOND);
         v.judge({confirm});
-        EXPECT_EQ(v.h.game.save.DO_NOT_CHANGE, 78) << confirm;
+        EXPECT_EQ(v.h.game.save.progress_code, 78) << confirm;
         EXPECT_EQ(v.h.game.screen, LEVEL_SELECT);
         EXPECT_TRUE(v.h.game.input_consumed);
         EXPECT_FALSE(v.h.game.player.finished);
@@ -115,7 +115,7 @@ TEST(Verdict, ConfirmingAFailStartsTheLevelOverOnTheSameScreen) {
     EXPECT_EQ(v.h.game.screen, PLAYING);
     EXPECT_FALSE(v.h.game.input_consumed);
     EXPECT_EQ(v.h.game.timer.run_start, headless::now_ns()); // started over at this frame
-    EXPECT_EQ(v.h.game.save.DO_NOT_CHANGE, 358);
+    EXPECT_EQ(v.h.game.save.progress_code, 358);
     EXPECT_EQ(read_text(v.h.save_file()), "<missing>"); // a fail saves nothing
 }
 
@@ -125,7 +125,7 @@ TEST(Verdict, NeitherRNorNoInputConfirms) {
     EXPECT_EQ(v.h.game.screen, PLAYING);
     EXPECT_TRUE(v.h.game.player.finished);
     EXPECT_FALSE(v.h.game.input_consumed);
-    EXPECT_EQ(v.h.game.save.DO_NOT_CHANGE, 358);
+    EXPECT_EQ(v.h.game.save.progress_code, 358);
 }
 
 TEST(Verdict, TheFinalLevelShowsNothingAndItsConfirmCompletesTheGame) {
@@ -136,7 +136,7 @@ TEST(Verdict, TheFinalLevelShowsNothingAndItsConfirmCompletesTheGame) {
     EXPECT_EQ(v.h.game.screen, PLAYING);
     v.judge({BUTTON_ENTER});
     EXPECT_TRUE(v.texts().empty());
-    EXPECT_EQ(v.h.game.save.DO_NOT_CHANGE, 2519);
+    EXPECT_EQ(v.h.game.save.progress_code, 2519);
     EXPECT_EQ(v.h.game.screen, LEVEL_SELECT);
     EXPECT_TRUE(v.h.game.input_consumed);
     EXPECT_NE(read_text(v.h.save_file()).find("\"DO_NOT_CHANGE\": 2519"), std::string::npos);
@@ -155,9 +155,9 @@ TEST(Progress, NeverGoesDownAndIsAlwaysSaved) {
     for (const Case &c : cases) {
         HeadlessGame h;
         h.start();
-        h.game.save.DO_NOT_CHANGE = c.stored;
+        h.game.save.progress_code = c.stored;
         record_progress(h.game, c.given);
-        EXPECT_EQ(h.game.save.DO_NOT_CHANGE, c.after) << c.stored << " " << c.given;
+        EXPECT_EQ(h.game.save.progress_code, c.after) << c.stored << " " << c.given;
         EXPECT_NE(read_text(h.save_file()).find("\"DO_NOT_CHANGE\": " + std::to_string(c.after)), std::string::npos);
         EXPECT_EQ(headless::printed_lines().back(), "saved game :sunglasses:");
     }

@@ -13,10 +13,11 @@ TEST(LevelTable, HoldsTheTenRows) {
     struct Row {
         int32_t unlock, reward;
         double pass_time;
-    } rows[LEVEL_COUNT] = {
+    } rows[] = {
         {358, 78, 5.16},  {78, 83, 6.51},   {83, 94, 3.57},    {94, 790, 14.8},     {790, 469, 24.6},
         {469, 827, 37.3}, {827, 506, 48.8}, {506, 3807, 22.8}, {3807, 61932, 84.0}, {61932, 2519, 0},
     };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(LEVEL_COUNT)) << "a row for each level";
     const LevelEntry *table = level_table();
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         EXPECT_EQ(table[i].unlock_code, rows[i].unlock) << i;
@@ -170,7 +171,7 @@ TEST(EmbeddedLevels, StartAndFinishOfEveryLevel) {
     struct Row {
         Vector2 start;
         Rectangle finish;
-    } rows[LEVEL_COUNT] = {
+    } rows[] = {
         {{934.39129639f, 1695.73486328f}, {3645.34423828f, 1745.72558594f, 220, 230}},
         {{845.75f, 869.32513428f}, {9758.0f, 1896.19580078f, 680, 620}},
         {{745.29296875f, 867.09295654f}, {6488.0f, 1356.60498047f, 310, 425}},
@@ -182,6 +183,7 @@ TEST(EmbeddedLevels, StartAndFinishOfEveryLevel) {
         {{849.78881836f, 653.73083496f}, {-18652.6796875f, 5885.19482422f, 1065, 590}},
         {{626.48730469f, 933.23657227f}, {4171.62744141f, -1103.125f, 455, 3750}},
     };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(LEVEL_COUNT)) << "a row for each level";
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         Level level;
         ASSERT_TRUE(parse_level(level_table()[i].document, level));

@@ -3,6 +3,9 @@
 // the letterboxed composition at several window sizes.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "rendering.hpp"
 #include "test_support.hpp"
 
@@ -283,6 +286,17 @@ TEST(Hud, VerdictBlockAroundTheFrozenFocus) {
             EXPECT_TRUE(same_colour(texts[i].color, c.colour));
         }
     }
+}
+
+// The lens the player sees is the shader's; the level checks compute the view
+// from LENS_APERTURE_DEGREES. The two must be the same lens.
+TEST(Lens, TheShaderHasTheApertureTheChecksComputeWith) {
+    const std::string source = fisheye_shader_source();
+    const std::string declaration = "float aperture = ";
+    const size_t at = source.find(declaration);
+    ASSERT_NE(at, std::string::npos) << source;
+    ASSERT_EQ(source.find(declaration, at + 1), std::string::npos) << "one aperture";
+    EXPECT_EQ(std::strtod(source.c_str() + at + declaration.size(), nullptr), LENS_APERTURE_DEGREES);
 }
 
 TEST(Composition, LetterboxedAtAnyWindowSize) {

@@ -136,7 +136,7 @@ TEST(ReplayFiles, ASimulationLeavesNothingInTheTemporaryFolder) {
         Simulation sim;
         ASSERT_TRUE(sim_begin(sim, r));
         std::string text;
-        sim.game.save.DO_NOT_CHANGE = 78;
+        sim.game.save.progress_code = 78;
         save_save(&sim.game.save);
         EXPECT_EQ(plat_read_file("brenk_save", SIZE_MAX, text), ReadResult::ok);
         EXPECT_NE(text.find("78"), std::string::npos);
