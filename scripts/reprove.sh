@@ -14,9 +14,10 @@
 #
 # A search that finds no run, or whose run breaks a rule of `brenk-sim check`,
 # is tried again with a wider beam; a proof in tests/replays is replaced only by
-# a run that keeps every rule. The search is deterministic: with nothing
-# changed it writes the same files again. It takes minutes a level, most of an
-# hour for all of them on two cores.
+# a run that keeps every rule. The search is deterministic: the same solver on
+# the same level finds the same proof (one found by an earlier solver may come
+# out different, keeping the rules as well). Level 0's two proofs take seconds;
+# a long level or a beam of 500 takes minutes.
 #
 #   --build DIR  the build tree, from the source directory (default build); its
 #                brenk-sim is built first
