@@ -16,8 +16,9 @@
 # is tried again with a wider beam; a proof in tests/replays is replaced only by
 # a run that keeps every rule. The search is deterministic: the same solver on
 # the same level finds the same proof (one found by an earlier solver may come
-# out different, keeping the rules as well). Level 0's two proofs take seconds;
-# a long level or a beam of 500 takes minutes.
+# out different, keeping the rules as well). Level 0's two proofs take seconds,
+# THE END's 14 s, the whole game's 2.5 min; a long level or a beam of 500
+# takes minutes.
 #
 #   --build DIR  the build tree, from the source directory (default build); its
 #                brenk-sim is built first
