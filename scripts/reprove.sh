@@ -89,7 +89,7 @@ proof_file() { # level fps
 proof_holds() { # file
   awk -v file="$1" '
     $0 == file { inside = 1; seen = 1; next }
-    /^table / { inside = 0 }
+    !/^  / { inside = 0 } # the next proof, or the table row
     inside && / FAILS$/ { failed = 1 }
     END { exit !(seen && !failed) }'
 }

@@ -131,10 +131,10 @@ TEST(LevelProofs, AtLeastThreeLevelsClimb) {
 TEST(LevelProofs, FiguresInTheDocsAreTheProofsOwn) {
     std::string measured = figures_heading();
     for (const CheckedLevel &checked : checked_levels()) {
-        const ProofFigures *at_rate[2] = {nullptr, nullptr};
+        std::vector<const ProofFigures *> proofs;
         for (const CheckedProof &proof : checked.proofs)
-            if (proof.figures) at_rate[proof.file == &PROOF_FILES[1]] = &*proof.figures;
-        measured += figures_row(checked.level, at_rate[0], at_rate[1]);
+            if (proof.figures) proofs.push_back(&*proof.figures);
+        measured += figures_row(checked.level, proofs);
     }
     std::ifstream file(std::string(BRENK_SOURCE_DIR) + "/docs/levels.md", std::ios::binary);
     const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

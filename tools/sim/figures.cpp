@@ -43,7 +43,13 @@ std::string figures_heading() {
            "|---|---|---|---|---|---|---|\n";
 }
 
-std::string figures_row(const LevelFigures &level, const ProofFigures *at_60, const ProofFigures *at_144) {
+std::string figures_row(const LevelFigures &level, const std::vector<const ProofFigures *> &proofs) {
+    const ProofFigures *at_60 = nullptr, *at_144 = nullptr;
+    for (const ProofFigures *proof : proofs) {
+        if (!proof->limits_known) continue;
+        const ProofFigures *&first = proof->limits.frame_time == SLOW_HAND_144.frame_time ? at_144 : at_60;
+        if (!first) first = proof;
+    }
     std::string hazard = hazard_name(level.start_hazard.hazard);
     hazard = hazard.substr(0, hazard.find(' ')); // the kind, without the index
     std::string nearest = hazard == "none" ? "none" : grouped(level.start_hazard.distance) + " (" + hazard + ")";

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "check.hpp"
 
@@ -15,8 +16,9 @@ constexpr const char *FIGURES_END = "<!-- figures: end -->";
 // The table's heading: its title row and the row under it, each ending in a newline.
 std::string figures_heading();
 
-// One level's row, ending in a newline. A missing proof (nullptr) shows as "—".
-std::string figures_row(const LevelFigures &level, const ProofFigures *at_60, const ProofFigures *at_144);
+// One level's row, ending in a newline, from the first of `proofs` at 60 fps
+// and the first at 144 (by their frame time); a rate without one shows "—".
+std::string figures_row(const LevelFigures &level, const std::vector<const ProofFigures *> &proofs);
 
 // The text between the markers in `document`; false when either marker is missing.
 bool figures_in_document(const std::string &document, std::string &table);

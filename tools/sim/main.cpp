@@ -187,19 +187,17 @@ int check(int argc, char **argv) {
     bool holds = level_failures(figures).empty();
     std::vector<ProofFigures> proofs;
     for (const Replay &replay : replays) proofs.push_back(check_proof(n, replay));
-    const ProofFigures *at_rate[2] = {nullptr, nullptr}; // the first proof at 60 and at 144 fps
+    std::vector<const ProofFigures *> in_table;
     for (size_t i = 0; i < proofs.size(); ++i) {
         holds = print_proof(n, argv[i + 3], proofs[i]) && holds;
-        if (!proofs[i].limits_known) continue;
-        const ProofFigures *&first = at_rate[proofs[i].limits.frame_time == SLOW_HAND_144.frame_time];
-        if (!first) first = &proofs[i];
+        in_table.push_back(&proofs[i]);
     }
     std::string heading = figures_heading();
     for (size_t at = 0, next; at < heading.size(); at = next + 1) {
         next = heading.find('\n', at);
         std::printf("table heading: %s\n", heading.substr(at, next - at).c_str());
     }
-    std::printf("table row: %s", figures_row(figures, at_rate[0], at_rate[1]).c_str());
+    std::printf("table row: %s", figures_row(figures, in_table).c_str());
     std::printf("%s\n", holds ? "every rule holds" : "a rule fails");
     return holds ? EXIT_HOLDS : EXIT_FAILS;
 }
