@@ -53,7 +53,8 @@ struct Verdict {
     }
 };
 
-TEST(Verdict, PassesOnlyStrictlyUnderThePassTimeAndDrawsItsBlock) {
+// Where the block stands and its colours: Hud.VerdictBlockAroundTheFrozenFocus.
+TEST(Verdict, PassesOnlyStrictlyUnderThePassTime) {
     // Level 0's pass time is 5.16 s.
     struct Case {
         int64_t ns;
@@ -69,19 +70,10 @@ TEST(Verdict, PassesOnlyStrictlyUnderThePassTimeAndDrawsItsBlock) {
         v.judge();
         EXPECT_EQ(v.h.game.timer.run_time, c.ns);
         EXPECT_FALSE(v.h.game.timer.timer_running);
-        const Color colour = c.pass ? Color{255, 203, 0, 255} : Color{200, 122, 255, 255};
         auto texts = v.texts();
         ASSERT_EQ(texts.size(), 3u);
         const char *words[3] = {c.pass ? "ZANTU!" : "BRENK!", c.time_text, "Pass: 5.16s"};
-        const int ys[3] = {-300 - 32, -300 + 32, -300 + 96}; // the focus truncated toward zero
-        for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(texts[i].text, words[i]) << c.ns;
-            EXPECT_EQ(texts[i].x, 1000 - 64);
-            EXPECT_EQ(texts[i].y, ys[i]);
-            EXPECT_EQ(texts[i].size, 64);
-            EXPECT_EQ(texts[i].color.r, colour.r);
-            EXPECT_EQ(texts[i].color.g, colour.g);
-        }
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(texts[i].text, words[i]) << c.ns;
     }
 }
 
