@@ -5,7 +5,7 @@
 #-----------------------------------------------------------------------------------
 # The page's assets: everything but the sounds embedded as on the desktop; the
 # six clips only reserved, at their exact sizes, and made in the page at
-# start-up by the same generator (game/web/main.cpp). The download stays small.
+# start-up by the same generator (app/web/main.cpp). The download stays small.
 #-----------------------------------------------------------------------------------
 
 # The reserved sizes are the clips' sizes: the generator built for this
@@ -53,7 +53,7 @@ target_compile_options(brenk_sound_files PRIVATE -O2 -Wall -Wextra -Werror -ffp-
 target_sources(platform_raylib PRIVATE platform/web/web_platform.cpp platform/web/glfw_compat.c)
 
 set(WEB_SHELL "${CMAKE_SOURCE_DIR}/platform/web/shell.html")
-add_executable(brenk game/web/main.cpp $<TARGET_OBJECTS:brenk_page_assets>)
+add_executable(brenk app/web/main.cpp $<TARGET_OBJECTS:brenk_page_assets>)
 target_link_libraries(brenk PRIVATE game platform_raylib brenk_sound_files brenk_flags)
 set_target_properties(brenk PROPERTIES SUFFIX ".html" LINK_DEPENDS "${WEB_SHELL};${CMAKE_SOURCE_DIR}/platform/web/files.js")
 # The decoded sounds take about 140 MB (the ending is five minutes); memory
@@ -76,7 +76,7 @@ target_include_directories(level_sources PUBLIC "${CMAKE_SOURCE_DIR}/tools")
 file(GLOB SIM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/sim/*.cpp")
 # The level maps need zlib, which this Emscripten only downloads: the solver
 # and the maps stay in the desktop build.
-list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|replay|runs|map|solve_command)\\.cpp$")
+list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|map|solve_command)\\.cpp$")
 add_executable(brenk-sim tools/sim/main.cpp ${SIM_SOURCES} $<TARGET_OBJECTS:brenk_tool_assets>)
 target_include_directories(brenk-sim PRIVATE "${CMAKE_SOURCE_DIR}/tools/sim")
 target_compile_definitions(brenk-sim PRIVATE BRENK_SIM_REPLAYS_ONLY)

@@ -190,13 +190,14 @@ HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand)
 }
 
 bool spike_touches_body(const Spike &spike, Vector2 pos) {
-    const float x = pos.x, y = pos.y;
+    const float x = pos.x, y = pos.y, r = BODY_RADIUS, h = BODY_RADIUS / 2.0f;
     const SpikeSides sides = spike_sides(spike);
-    if (box_certainly_outside(sides, x - 32.0f, x + 32.0f, y - 32.0f, y + 32.0f)) return false;
-    // The rim points and four points inside the circle at 16 * sqrt(2) from the centre.
+    if (box_certainly_outside(sides, x - r, x + r, y - r, y + r)) return false;
+    // The four rim points on the axes, four points inside the circle at
+    // r / sqrt(2) from the centre (half the radius along each axis), and the centre.
     const Vector2 samples[9] = {
-        {x + 32.0f, y},         {x - 32.0f, y},         {x, y + 32.0f},         {x, y - 32.0f}, {x + 16.0f, y + 16.0f},
-        {x - 16.0f, y - 16.0f}, {x + 16.0f, y - 16.0f}, {x - 16.0f, y + 16.0f}, {x, y},
+        {x + r, y},     {x - r, y},     {x, y + r},     {x, y - r}, {x + h, y + h},
+        {x - h, y - h}, {x + h, y - h}, {x - h, y + h}, {x, y},
     };
     bool touches = false;
     for (const Vector2 &point : samples)
@@ -242,11 +243,11 @@ namespace {
 // 5. The aim follows the mouse while the cursor is captured, and is pulled
 // back toward the body beyond its threshold. Returns the mouse motion in world
 // units; the aim of this frame is the one before the pull-back.
-Vector2 aim_step(Player &p, const Input &input, float mouse_sense, float dt) {
+Vector2 aim_step(Player &p, const Input &input, float sensitivity, float dt) {
     float mx = 0.0f, my = 0.0f;
     if (cursor_captured) {
-        mx = input.mouse_delta.x * mouse_sense;
-        my = input.mouse_delta.y * mouse_sense;
+        mx = input.mouse_delta.x * sensitivity;
+        my = input.mouse_delta.y * sensitivity;
         p.aim_offset = Vector2Add(p.aim_offset, Vector2{mx, my});
         p.aim = Vector2Add(p.pos, p.aim_offset);
         float reach = Vector2Distance(p.pos, p.aim);
@@ -309,7 +310,7 @@ void update_player(Game &game, float frame_time) {
     body_step_horizontal(level, p, dt);
 
     // 5, 6. The aim, then the hand.
-    const Vector2 mouse = aim_step(p, game.input, applied_sensitivity(game.save.mouse_sense), dt);
+    const Vector2 mouse = aim_step(p, game.input, applied_sensitivity(game.save.sensitivity), dt);
     const Vector2 old_hand = p.hand;
     hand_step(p, dt);
 
@@ -404,6 +405,6 @@ void settle_run(Game &game, const Verdict &verdict) {
 }
 
 void record_progress(Game &game, int32_t code) {
-    if (progress_index(code) > progress_index(game.save.DO_NOT_CHANGE)) game.save.DO_NOT_CHANGE = code;
+    if (progress_index(code) > progress_index(game.save.progress_code)) game.save.progress_code = code;
     save_save(&game.save);
 }

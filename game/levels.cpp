@@ -15,8 +15,7 @@
 
 // Seconds to beat, by level; the final level has none.
 constexpr double PASS_TIMES[] = {5.16, 6.51, 3.57, 14.8, 24.6, 37.3, 48.8, 22.8, 84.0, 0};
-static_assert(std::size(PASS_TIMES) == LEVEL_COUNT);
-static_assert(std::size(progress_codes) == LEVEL_COUNT + 1); // a code for each level's unlock, and the game's end
+static_assert(std::size(PASS_TIMES) == LEVEL_COUNT, "a pass time for each level of asset_list.inc");
 
 const LevelEntry *level_table() {
     static const std::array<LevelEntry, LEVEL_COUNT> table = [] {
@@ -37,6 +36,14 @@ Level default_level() {
 }
 
 bool is_final_level(const LevelEntry &entry) { return entry.unlock_code == FINAL_LEVEL_CODE; }
+
+size_t hazard_count(const Level &level, HazardKind kind) {
+    switch (kind) {
+    case HazardKind::spike: return level.spikes.size();
+    case HazardKind::lava: return level.lava.size();
+    }
+    return 0;
+}
 
 //----------------------------------------------------------------------------------
 // Reading

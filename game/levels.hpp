@@ -29,6 +29,15 @@ struct Level {
     Vector2 start{0, 0};
 };
 
+// The kinds of hazard, each one of a level's lists (spikes, lava); a body that
+// touches any hazard dies. Tools walk every kind through HAZARD_KINDS, and a
+// switch over the kinds names each (a kind left out fails to compile).
+enum class HazardKind { spike, lava };
+constexpr HazardKind HAZARD_KINDS[] = {HazardKind::spike, HazardKind::lava}; // every kind, spikes first
+
+// How many hazards of `kind` the level holds.
+size_t hazard_count(const Level &level, HazardKind kind);
+
 // One row of the level table.
 struct LevelEntry {
     std::string_view document; // embedded JSON

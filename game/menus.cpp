@@ -5,7 +5,7 @@
 #include "menus.hpp"
 
 #include <cstdio>
-#include <iterator>
+#include <string>
 
 #include "gameplay.hpp"
 
@@ -99,7 +99,7 @@ void update_title_screen(Game &game) {
     menu_move(game, 1, 3);
     plat_clear_background(MENU_BACKGROUND);
 
-    if (game.save.DO_NOT_CHANGE == GAME_COMPLETE_CODE) {
+    if (game.save.progress_code == GAME_COMPLETE_CODE) {
         draw_heading("Zantu");
         plat_set_window_title("Zantu");
     } else {
@@ -151,8 +151,8 @@ void update_settings_screen(Game &game) {
     // Three decimals, rounded: 0.32 reads "0.320" and a value just under 1.0 reads "1.000".
     char label[64];
     MenuRow sensitivity = screen_row(game, 3);
-    if (sensitivity.activated) save.mouse_sense = settings_step(save.mouse_sense);
-    std::snprintf(label, sizeof label, "Sensitivity: %.3f", static_cast<double>(save.mouse_sense));
+    if (sensitivity.activated) save.sensitivity = settings_step(save.sensitivity);
+    std::snprintf(label, sizeof label, "Sensitivity: %.3f", static_cast<double>(save.sensitivity));
     draw_row_label(sensitivity, label);
 
     MenuRow volume = screen_row(game, 4);
@@ -178,16 +178,12 @@ void update_settings_screen(Game &game) {
 //----------------------------------------------------------------------------------
 
 void update_level_select(Game &game) {
-    const int progress = progress_index(game.save.DO_NOT_CHANGE);
+    const int progress = progress_index(game.save.progress_code);
     const int64_t last_row = progress < LEVEL_COUNT ? progress + 1 : LEVEL_COUNT;
     menu_move(game, 0, last_row);
     plat_clear_background(MENU_BACKGROUND);
 
-    static constexpr const char *labels[] = {
-        "BACK",    "LEVEL 0", "LEVEL 1", "LEVEL 2", "LEVEL 3", "LEVEL 4",
-        "LEVEL 5", "LEVEL 6", "LEVEL 7", "LEVEL 8", "THE END",
-    };
-    static_assert(std::size(labels) == LEVEL_COUNT + 1); // "BACK", then a row for each level
+    // "BACK", then a row for each level: "LEVEL N", and "THE END" last.
     for (int r = 0; r <= LEVEL_COUNT; ++r) {
         const int y_offset = FIRST_LEVEL_ROW_Y + LEVEL_FONT_SIZE * r;
         const Color colour = r == LEVEL_COUNT ? LAST_LEVEL_ROW_COLOUR : ROW_COLOUR;
@@ -207,7 +203,8 @@ void update_level_select(Game &game) {
                 start_level(game, level_table()[level]);
             }
         }
-        draw_row_label(row, labels[r]);
+        const std::string label = r == 0 ? "BACK" : r == LEVEL_COUNT ? "THE END" : "LEVEL " + std::to_string(level);
+        draw_row_label(row, label.c_str());
     }
 }
 

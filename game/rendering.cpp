@@ -31,9 +31,9 @@ constexpr Color BACKGROUND_FINAL{0, 209, 255, 255};
 constexpr Color BACKGROUND_DEAD{255, 24, 31, 200};
 constexpr Color BACKGROUND_ALIVE{255, 24, 31, 255};
 
-constexpr float ARM_THICKNESS = 11.0f;    // world units
-constexpr float BODY_DRAW_RADIUS = 34.0f; // two more than the collision radius
-constexpr float HAND_DRAW_RADIUS = 24.0f;
+constexpr float ARM_THICKNESS = 11.0f;                 // world units
+constexpr float BODY_DRAW_RADIUS = BODY_RADIUS + 2.0f; // drawn a little larger than it collides
+constexpr float HAND_DRAW_RADIUS = HAND_RADIUS;
 constexpr float AIM_DOT_RADIUS = 15.0f;
 
 constexpr Color HUD_WHITE{255, 255, 255, 255};
@@ -74,7 +74,7 @@ Camera2D world_camera(const Game &game) {
     camera.offset = Vector2{VIRTUAL_WIDTH / 2.0f, VIRTUAL_HEIGHT / 2.0f};
     camera.target = game.player.camera_focus;
     camera.rotation = 0.0f;
-    camera.zoom = 0.5f;
+    camera.zoom = CAMERA_ZOOM;
     return camera;
 }
 

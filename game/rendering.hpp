@@ -8,6 +8,14 @@
 constexpr int VIRTUAL_WIDTH = 1920;
 constexpr int VIRTUAL_HEIGHT = 1080;
 
+// The level view's optics. Both drawn layers are seen through the camera at
+// this zoom (world units to layer pixels), then through the fisheye lens of
+// this aperture: the lens shader (assets/fisheye.fs) writes it as its
+// `aperture`, and a test holds the two equal. The level checks (check.cpp)
+// and the lens check (tests/lens/) compute the view from these.
+constexpr float CAMERA_ZOOM = 0.5f;
+constexpr float LENS_APERTURE_DEGREES = 290.0f;
+
 // The embedded fragment shader of the lens.
 const char *fisheye_shader_source();
 
@@ -15,7 +23,7 @@ const char *fisheye_shader_source();
 // they are drawn from.
 void load_layers(Game &game);
 
-// The camera of both drawn layers: the focus at the target's centre, half size.
+// The camera of both drawn layers: the focus at the target's centre, at CAMERA_ZOOM.
 Camera2D world_camera(const Game &game);
 
 // The five off-screen passes, every frame, every screen.

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "json.hpp"
@@ -14,8 +15,8 @@
 //----------------------------------------------------------------------------------
 
 int progress_index(int32_t code) {
-    for (int value = 0; value <= 10; ++value) {
-        if (progress_codes[value] == code) return value;
+    for (size_t value = 0; value < std::size(progress_codes); ++value) {
+        if (progress_codes[value] == code) return static_cast<int>(value);
     }
     return 0;
 }
@@ -24,9 +25,9 @@ float applied_volume(float volume) {
     return volume > 1.0f ? 1.0f : volume >= 0.0f ? volume : 0.0f; // beyond 1 it would clip
 }
 
-float applied_sensitivity(float mouse_sense) {
-    return mouse_sense > MAX_SENSITIVITY    ? MAX_SENSITIVITY
-           : mouse_sense >= MIN_SENSITIVITY ? mouse_sense
+float applied_sensitivity(float sensitivity) {
+    return sensitivity > MAX_SENSITIVITY    ? MAX_SENSITIVITY
+           : sensitivity >= MIN_SENSITIVITY ? sensitivity
                                             : MIN_SENSITIVITY;
 }
 
@@ -34,14 +35,23 @@ float applied_sensitivity(float mouse_sense) {
 // The text form
 //----------------------------------------------------------------------------------
 
+namespace {
+
+std::string value_text(float value) { return format_f32(value); }
+std::string value_text(int32_t value) { return std::to_string(value); }
+
+void read_value(const nlohmann::json &member, float &field) { json_to_f32(member, field); }
+void read_value(const nlohmann::json &member, int32_t &field) { json_to_i32(member, field); }
+
+} // namespace
+
 std::string save_text(const Savefile &save) {
-    std::string text = "{\n";
-    text += "\t\"mouse_sense\": " + format_f32(save.mouse_sense) + ",\n";
-    text += "\t\"target_fps\": " + std::to_string(save.target_fps) + ",\n";
-    text += "\t\"DO_NOT_CHANGE\": " + std::to_string(save.DO_NOT_CHANGE) + ",\n";
-    text += "\t\"volume\": " + format_f32(save.volume) + "\n";
-    text += "}";
-    return text;
+    // A member a line, a comma after every one but the last.
+    std::string members;
+#define BRENK_SAVE_FIELD(type, field, key, initial, what)                                                              \
+    members += std::string(members.empty() ? "" : ",\n") + "\t\"" key "\": " + value_text(save.field);
+#include "save_fields.inc"
+    return "{\n" + members + "\n}";
 }
 
 bool parse_save(std::string_view text, Savefile &save) {
@@ -51,16 +61,10 @@ bool parse_save(std::string_view text, Savefile &save) {
     // Members are read one by one; a member that does not fit its field is
     // skipped and the field keeps what it had.
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        const std::string &key = it.key();
-        if (key == "mouse_sense") {
-            json_to_f32(it.value(), save.mouse_sense);
-        } else if (key == "target_fps") {
-            json_to_i32(it.value(), save.target_fps);
-        } else if (key == "DO_NOT_CHANGE") {
-            json_to_i32(it.value(), save.DO_NOT_CHANGE);
-        } else if (key == "volume") {
-            json_to_f32(it.value(), save.volume);
-        }
+        const std::string &name = it.key();
+#define BRENK_SAVE_FIELD(type, field, key, initial, what)                                                              \
+    if (name == key) read_value(it.value(), save.field);
+#include "save_fields.inc"
     }
     return true;
 }

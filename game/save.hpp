@@ -3,26 +3,30 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
+
+#include "assets.hpp"
 
 //----------------------------------------------------------------------------------
 // Types and constants
 //----------------------------------------------------------------------------------
 
-// The record written to the save file, fields in file order.
+// The record written to the save file, fields in file order (save_fields.inc).
 struct Savefile {
-    float mouse_sense = 0.32f;   // mouse motion to aim motion
-    int32_t target_fps = 60;     // frame-rate cap
-    int32_t DO_NOT_CHANGE = 358; // progress code, see progress_codes
-    float volume = 0.06f;        // master volume
+#define BRENK_SAVE_FIELD(type, field, key, initial, what) type field = initial;
+#include "save_fields.inc"
 };
 
-// Progress 0 to 10 is stored only as one of these codes, indexed by progress.
-// Codes are compared and copied, never computed.
-constexpr int32_t progress_codes[11] = {358, 78, 83, 94, 790, 469, 827, 506, 3807, 61932, 2519};
-constexpr int32_t FINAL_LEVEL_CODE = progress_codes[9]; // unlock code of "THE END"
-constexpr int32_t GAME_COMPLETE_CODE = progress_codes[10];
+// Progress 0 to the level count (a level's index is the progress that opens
+// it; the last code is the whole game's end) is stored only as one of these
+// codes, indexed by progress. Codes are compared and copied, never computed.
+constexpr int32_t progress_codes[] = {358, 78, 83, 94, 790, 469, 827, 506, 3807, 61932, 2519};
+static_assert(std::size(progress_codes) == LEVEL_ASSET_COUNT + 1,
+              "a progress code for each level of asset_list.inc, and one for the game's end");
+constexpr int32_t FINAL_LEVEL_CODE = progress_codes[LEVEL_ASSET_COUNT - 1]; // unlock code of "THE END"
+constexpr int32_t GAME_COMPLETE_CODE = progress_codes[LEVEL_ASSET_COUNT];
 
 constexpr const char *SAVE_FILE_NAME = "brenk_save";
 
@@ -40,14 +44,14 @@ constexpr float MAX_SENSITIVITY = 10.0f;
 // Procedures
 //----------------------------------------------------------------------------------
 
-// Progress value 0..10 of a code; any number not in the table is 0.
+// Progress value (0 to the level count) of a code; any number not in the table is 0.
 int progress_index(int32_t code);
 
 // The volume and the sensitivity as the game applies them: the stored value
 // held to its range (volume 0 to 1, full scale; sensitivity MIN_SENSITIVITY to
 // MAX_SENSITIVITY). The save keeps whatever it holds.
 float applied_volume(float volume);
-float applied_sensitivity(float mouse_sense);
+float applied_sensitivity(float sensitivity);
 
 // Reads the save file into `save`, keeping the current values of whatever it
 // does not hold; prints "Save found" or "No save found". A file larger than

@@ -1,6 +1,7 @@
-// common.cpp: platform pieces shared by both backends: the button names and
-// the tools' files (recordings, traces, replays read). The save file on disk
-// is in posix_files.cpp (and windows_files.cpp).
+// common.cpp: platform pieces shared by both backends: the button names, the
+// files of recording and replaying (recordings, traces, replays read) and the
+// budget of a file write. The save file on disk is in posix_files.cpp (and
+// windows_files.cpp).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +16,9 @@
 #include <unistd.h>
 #endif
 
-#include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
+#include "text_files.hpp"
 
 const char *const button_names[BUTTON_COUNT] = {
     "F1", "F4",   "F9",   "ESCAPE", "R",          "ENTER",       "SPACE",
@@ -28,12 +29,23 @@ namespace {
 
 constexpr const char *NOT_REGULAR = "not a regular file";
 
+long write_budget = -1; // bytes the next file write may put down; -1: all
+
 bool fail_with(std::string &error, const char *why) {
     error = why;
     return false;
 }
 
 } // namespace
+
+size_t file_write_budget(size_t size) {
+    if (write_budget < 0) return size;
+    const size_t budget = static_cast<size_t>(write_budget) < size ? static_cast<size_t>(write_budget) : size;
+    write_budget = -1;
+    return budget;
+}
+void break_next_file_write_after(size_t bytes) { write_budget = static_cast<long>(bytes); }
+void no_broken_file_writes() { write_budget = -1; }
 
 bool check_output_path(const std::string &path, std::string &error) {
     std::error_code ec;

@@ -22,7 +22,6 @@ struct State {
     bool files_in_memory = false;
     std::map<std::string, std::string> memory_files; // by name, when files_in_memory
     bool recording = false;
-    long write_budget = -1; // bytes the next file write may put down; -1: all
     std::vector<headless::DrawCall> calls;
     std::vector<std::string> lines;
     std::vector<std::string> error_lines;
@@ -86,7 +85,10 @@ int64_t wav_length_ns(const unsigned char *wav, int length) {
 
 namespace headless {
 
-void reset() { state = State{}; }
+void reset() {
+    state = State{};
+    no_broken_file_writes();
+}
 void next_frame(const Input &input, float dt) {
     state.input = input;
     state.dt = dt;
@@ -103,7 +105,7 @@ void set_save_dir(const std::string &dir) { state.save_dir = dir; }
 void keep_files_in_memory() { state.files_in_memory = true; }
 void set_recording(bool on) { state.recording = on; }
 void advance_clock_ns(int64_t ns) { state.clock_ns += ns; }
-void break_next_write_after(size_t bytes) { state.write_budget = static_cast<long>(bytes); }
+void break_next_write_after(size_t bytes) { break_next_file_write_after(bytes); }
 void set_clock_ns(int64_t ns) { state.clock_ns = ns; }
 const std::vector<DrawCall> &draw_calls() { return state.calls; }
 void clear_draw_calls() { state.calls.clear(); }
@@ -263,13 +265,5 @@ bool plat_write_file(const char *name, const char *bytes, size_t size, std::stri
 }
 
 void plat_print_line(const char *line) { state.lines.push_back(line); }
-
-size_t file_write_budget(size_t size) {
-    if (state.write_budget < 0) return size;
-    const size_t budget =
-        static_cast<size_t>(state.write_budget) < size ? static_cast<size_t>(state.write_budget) : size;
-    state.write_budget = -1;
-    return budget;
-}
 
 void plat_print_error(const char *line) { state.error_lines.push_back(line); }

@@ -12,13 +12,14 @@
 #include <thread>
 #include <vector>
 
+#include "device_clock.hpp"
 #include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 #include "raylib.h"
 
 #ifdef __EMSCRIPTEN__ // the browser's side: frame cap, shader form, save, console
-#include "web/web_platform.hpp"
+#include "web_platform.hpp"
 #else
 #define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
 #include "GLFW/glfw3.h"
@@ -328,7 +329,6 @@ bool plat_write_file(const char *name, const char *bytes, size_t size, std::stri
     memory_files[name] = std::string(bytes, size);
     return true;
 }
-size_t file_write_budget(size_t size) { return size; } // a real disk decides
 
 #ifdef __EMSCRIPTEN__
 void plat_print_line(const char *line) { web::print_line(line, false); }

@@ -4,7 +4,7 @@
 
 #include "windows_api.hpp"
 
-#include "platform_files.hpp"
+#include "device_clock.hpp"
 
 int64_t device_clock_ns() {
     static const int64_t ticks_per_second = [] {

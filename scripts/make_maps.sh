@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 sim="$root/${1:-build}/brenk-sim"
 mkdir -p "$root/docs/maps"
-for i in 0 1 2 3 4 5 6 7 8 9; do
+levels=$(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") # a BRENK_LEVEL line a level
+for ((i = 0; i < levels; ++i)); do
   replay="$root/tests/replays/level_$i.replay"
   if [ -f "$replay" ]; then
     "$sim" map "$i" "$replay" "$root/docs/maps/level_$i.png"

@@ -10,7 +10,8 @@ sim="$root/${1:-build}/brenk-sim"
 trials=${2:-100}
 shift 2 || shift $# || true
 levels=("$@")
-[ ${#levels[@]} -gt 0 ] || levels=(0 1 2 3 4 5 6 7 8 9)
+# Every level: one a BRENK_LEVEL line of the asset list.
+[ ${#levels[@]} -gt 0 ] || levels=($(seq 0 $(($(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") - 1))))
 doc="$root/docs/levels.md"
 begin='<!-- playtest table: begin -->'
 end='<!-- playtest table: end -->'

@@ -8,12 +8,14 @@
 # DC offset and, for the loops, the loop click measure: the jump from the last
 # sample back to the first divided by the RMS sample-to-sample step.
 #
-# Fails (exit 1) when a file is missing or has the wrong layout, a peak is
-# above -1 dBFS, |DC| is above 0.001 of full scale, a loop jump is above 4
-# typical steps, or the music pieces are more than 3 dB apart in RMS.
+# Fails (exit 1) when a file is missing or has the wrong layout, or breaks a
+# mark of assets/sounds/clip_marks.inc (the one list of the clips and their
+# marks, which the unit tests read too): a peak too high, a DC offset, a loop
+# that clicks where it joins, music pieces too far apart in RMS.
 # --spectrograms writes one sox spectrogram PNG per clip into OUTDIR.
 # --markdown prints the figures as a Markdown table instead.
 set -euo pipefail
+marks="$(cd "$(dirname "$0")/.." && pwd)/assets/sounds/clip_marks.inc"
 
 usage() {
   echo "usage: $0 [--spectrograms OUTDIR] [--markdown] SOUND_DIR" >&2
@@ -36,29 +38,36 @@ done
 [ -d "$dir" ] || { echo "sound_report: no directory $dir" >&2; exit 2; }
 
 status=0
-python3 - "$dir" "$markdown" <<'PY' || status=$?
+python3 - "$dir" "$markdown" "$marks" <<'PY' || status=$?
 import array
 import math
 import operator
 import os
+import re
 import struct
 import sys
 
-directory, markdown = sys.argv[1], sys.argv[2] == "1"
+directory, markdown, marks_path = sys.argv[1], sys.argv[2] == "1", sys.argv[3]
 
-# name, total bytes, channels, rate, bits, is music, loops
-EXPECTED = [
-    ("title_music", 910868, 1, 48000, 16, True, True),
-    ("menu_music", 2024098, 1, 48000, 16, True, True),
-    ("contact_sound", 25952, 1, 48000, 16, False, False),
-    ("spike_sound", 9246, 1, 44100, 16, False, False),
-    ("lava_sound", 870334, 1, 48000, 16, False, True),
-    ("ending_music", 9664894, 2, 16000, 8, True, False),
-]
-PEAK_LIMIT_DB = -1.0
-DC_LIMIT = 0.001
-JOIN_LIMIT = 4.0
-MUSIC_SPREAD_DB = 3.0
+# BRENK_CLIP(name, bytes, channels, rate, bits, seconds, music, loops, ending)
+# and BRENK_SOUND_MARK(NAME, value), one a line.
+EXPECTED = []
+MARKS = {}
+for line in open(marks_path):
+    clip = re.match(r"BRENK_CLIP\((\w+), (\d+), (\d+), (\d+), (\d+), ([\d.]+), (\w+), (\w+), (\w+)\)", line)
+    mark = re.match(r"BRENK_SOUND_MARK\((\w+), (-?[\d.]+)\)", line)
+    if clip:
+        g = clip.groups()
+        EXPECTED.append((g[0], int(g[1]), int(g[2]), int(g[3]), int(g[4]), g[6] == "true", g[7] == "true",
+                         g[8] == "true"))
+    elif mark:
+        MARKS[mark.group(1)] = float(mark.group(2))
+PEAK_LIMIT_DB = MARKS["PEAK_LIMIT_DB"]
+DC_LIMIT = MARKS["DC_LIMIT"]
+JOIN_LIMIT = MARKS["JOIN_LIMIT"]
+MUSIC_SPREAD_DB = MARKS["MUSIC_SPREAD_DB"]
+MUSIC_QUIETEST_DB = MARKS["MUSIC_QUIETEST_DB"]
+ENDING_TAIL_BYTES = int(MARKS["ENDING_TAIL_BYTES"])
 
 failures = []
 
@@ -124,7 +133,7 @@ def gated_rms_db(a, channels, rate, scale):
 
 
 rows = []
-for name, want_len, want_ch, want_rate, want_bits, music, loops in EXPECTED:
+for name, want_len, want_ch, want_rate, want_bits, music, loops, ending in EXPECTED:
     path = os.path.join(directory, name + ".wav")
     if not os.path.exists(path):
         failures.append("%s: missing" % name)
@@ -166,10 +175,11 @@ for name, want_len, want_ch, want_rate, want_bits, music, loops in EXPECTED:
     ]
     if join is not None:
         checks.append((join <= JOIN_LIMIT, "loop jump %.2f steps above %.1f" % (join, JOIN_LIMIT)))
-    if name == "ending_music":
+    if ending:
         ids = [c[0] for c in chunks]
         checks.append((ids == ["fmt ", "LIST", "data"], "chunks %s, want fmt LIST data" % ids))
-        checks.append((row["extra"] == 1024, "%d bytes after the RIFF chunk, want 1024" % row["extra"]))
+        checks.append((row["extra"] == ENDING_TAIL_BYTES,
+                       "%d bytes after the RIFF chunk, want %d" % (row["extra"], ENDING_TAIL_BYTES)))
     else:
         checks.append((len(blob) == riff_len + 8 and [c[0] for c in chunks] == ["fmt ", "data"],
                        "not a plain 44-byte-header file"))
@@ -179,10 +189,12 @@ for name, want_len, want_ch, want_rate, want_bits, music, loops in EXPECTED:
 
 music_rms = [r["rms"] for r in rows if r["music"]]
 music_grms = [r["grms"] for r in rows if r["music"]]
-if len(music_rms) == 3:
+if len(music_rms) == len([c for c in EXPECTED if c[5]]):
     spread = max(music_rms) - min(music_rms)
     if spread > MUSIC_SPREAD_DB:
         failures.append("music RMS spread %.2f dB above %.1f" % (spread, MUSIC_SPREAD_DB))
+    if min(music_rms) < MUSIC_QUIETEST_DB:
+        failures.append("quietest music at %.2f dBFS RMS, below %.1f" % (min(music_rms), MUSIC_QUIETEST_DB))
     gspread = max(music_grms) - min(music_grms)
 else:
     spread = gspread = float("nan")

@@ -56,7 +56,7 @@ stage "build: tests" "$root/scripts/build.sh" build-test -DCMAKE_BUILD_TYPE=RelW
 stage "build: the players' build" "$root/scripts/build.sh" "$play_build_dir" "${play_cmake_args[@]}"
 stage "build: sanitizers" build_asan
 stage "build: fuzz targets" build_fuzz
-stage "sanitizers: unit tests" in_dir "$root/build-asan" ctest -LE e2e -j "$jobs" --output-on-failure
+stage "sanitizers: unit tests" in_dir "$root/build-asan" ctest -L unit -j "$jobs" --output-on-failure
 stage "all tests" in_dir "$root/build-test" ctest -j "$jobs" --output-on-failure
 stage "the players' build to its title" "$root/tests/release/title.sh" "$root/$play_build_dir/brenk" \
   "$root/build-test/close_window"

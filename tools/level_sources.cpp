@@ -1,5 +1,5 @@
-// level_sources.cpp: the content of the ten levels and the reader of their
-// source form.
+// level_sources.cpp: the content of the levels and the reader of their source
+// form.
 #include "level_sources.hpp"
 
 #include <cstdio>
@@ -9,8 +9,9 @@
 
 namespace {
 
-// The sources of levels 0 to 8, compiled in so that the tools need no files.
-const char *const level_texts[9] = {
+// The sources of every level but "THE END", the last, compiled in so that the
+// tools need no files.
+const char *const level_texts[] = {
 #include "levels/level_0.inc"
     ,
 #include "levels/level_1.inc"
@@ -29,6 +30,7 @@ const char *const level_texts[9] = {
     ,
 #include "levels/level_8.inc"
 };
+static_assert(std::size(level_texts) == FINAL_LEVEL_INDEX, "a source for each level of asset_list.inc before THE END");
 
 //----------------------------------------------------------------------------------
 // The source form

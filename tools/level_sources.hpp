@@ -1,9 +1,9 @@
 // level_sources.hpp: the levels as authored; make_levels writes them out as
 // the embedded documents.
 //
-// Levels 0 to 8 are written in a small line-based source form (one file per
-// level under tools/levels/, described in docs/levels.md); "THE END" is
-// given rectangle by rectangle in level_sources.cpp.
+// Every level but the last is written in a small line-based source form (one
+// file per level under tools/levels/, described in docs/levels.md); the last,
+// "THE END", is given rectangle by rectangle in level_sources.cpp.
 #pragma once
 
 #include <string>
@@ -23,8 +23,8 @@ struct LevelSource {
 // line and why in `error`; `source` is then incomplete.
 bool read_level_source(std::string_view text, LevelSource &source, std::string &error);
 
-// The authored content of level `index` (0 to 9).
+// The authored content of level `index` (0 to LEVEL_COUNT - 1).
 Level authored_level(int index);
 
-// The authored route of level `index` (0 to 9), start to finish.
+// The authored route of level `index` (0 to LEVEL_COUNT - 1), start to finish.
 std::vector<Vector2> authored_route(int index);

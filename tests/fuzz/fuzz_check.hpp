@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 // Bit for bit: also tells -0 from 0.
 inline bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool same_bits(int32_t a, int32_t b) { return a == b; }
 
 // `read` is `original` written with 8 decimals and read back: at most half of
 // the last decimal away, plus the rounding to the nearest float.

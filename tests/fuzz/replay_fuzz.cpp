@@ -29,7 +29,9 @@ void check_same(const Replay &a, const Replay &b) {
     FUZZ_CHECK(a.start.level == b.start.level);
     FUZZ_CHECK(a.start.file == b.start.file);
     FUZZ_CHECK(a.start.pass_time == b.start.pass_time);
-    FUZZ_CHECK(same_bits(a.sensitivity, b.sensitivity));
+    FUZZ_CHECK(a.save_given == b.save_given);
+#define BRENK_SAVE_FIELD(type, field, key, initial, what) FUZZ_CHECK(same_bits(a.save.field, b.save.field));
+#include "save_fields.inc"
     FUZZ_CHECK(a.expect.check_runs == b.expect.check_runs);
     FUZZ_CHECK(a.expect.check_progress == b.expect.check_progress);
     FUZZ_CHECK(!a.expect.check_progress || a.expect.progress_code == b.expect.progress_code);

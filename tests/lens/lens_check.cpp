@@ -43,7 +43,7 @@ void decode(Color c, int &x, int &y) {
 
 // The lens formula: where the output at texture coordinate (u, v) samples the layer.
 void lens(double u, double v, double &su, double &sv) {
-    const double max_factor = std::sin(0.5 * 290.0 * LENS_PI / 180.0);
+    const double max_factor = std::sin(0.5 * static_cast<double>(LENS_APERTURE_DEGREES) * LENS_PI / 180.0);
     const double x = 2 * u - 1, y = 2 * v - 1;
     const double d = std::sqrt(x * x + y * y) * max_factor;
     const double r = std::atan2(d, std::sqrt(1 - d * d)) / LENS_PI;

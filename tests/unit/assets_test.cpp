@@ -1,7 +1,10 @@
-// The embedded files: exact sizes and the headers the loaders rely on.
+// The embedded files: the headers the loaders rely on, and the clips as generated.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "assets.hpp"
 
@@ -22,24 +25,32 @@ TEST(Assets, IconIsA124By121RgbaPngOf876Bytes) {
     EXPECT_EQ(icon.data[25], 6); // RGBA
 }
 
-TEST(Assets, ShaderIsThe918ByteTextEndingInABrace) {
+// The renderer hands the shader's text to the driver as a C string: the text
+// has to be whole up to its terminating zero, and a GLSL 330 program.
+TEST(Assets, ShaderIsAGlslProgramUsableAsACString) {
     Asset shader = asset(ASSET_FISHEYE_SHADER);
-    ASSERT_EQ(shader.size, 918u);
-    EXPECT_TRUE(shader.text().starts_with("#version 330\n\nprecision mediump float;\n"));
-    EXPECT_EQ(shader.text().back(), '}');
-    EXPECT_EQ(shader.data[shader.size], 0); // usable as a C string
+    EXPECT_EQ(std::strlen(reinterpret_cast<const char *>(shader.data)), shader.size);
+    EXPECT_TRUE(shader.text().starts_with("#version 330\n"));
+    EXPECT_NE(shader.text().find("void main()"), std::string_view::npos);
 }
 
-TEST(Assets, SoundClipsHaveTheirExactLengths) {
-    struct {
+// The game plays the embedded clips: they are the generator's files byte for
+// byte (their layout and marks: sound_clips_test.cpp).
+TEST(Assets, SoundClipsAreTheGeneratedFiles) {
+    struct Clip {
         AssetId id;
-        size_t length;
-    } clips[] = {{ASSET_TITLE_MUSIC, 910868}, {ASSET_MENU_MUSIC, 2024098}, {ASSET_CONTACT_SOUND, 25952},
-                 {ASSET_SPIKE_SOUND, 9246},   {ASSET_LAVA_SOUND, 870334},  {ASSET_ENDING_MUSIC, 9664894}};
-    for (auto &clip : clips) {
-        Asset a = asset(clip.id);
-        EXPECT_EQ(a.size, clip.length) << clip.id;
-        EXPECT_EQ(std::memcmp(a.data, "RIFF", 4), 0) << clip.id;
+        const char *name;
+    } clips[] = {
+#define BRENK_ASSET(id, name)
+#define BRENK_SOUND(id, name) {ASSET_##id, #name},
+#include "asset_list.inc"
+    };
+    for (const Clip &clip : clips) {
+        std::ifstream file(std::string(BRENK_SOUND_DIR) + "/" + clip.name + ".wav", std::ios::binary);
+        const std::string generated((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Asset embedded = asset(clip.id);
+        EXPECT_TRUE(generated.size() > 44 && embedded.text() == generated)
+            << clip.name << ": " << embedded.size << " bytes embedded, " << generated.size() << " generated";
     }
 }
 

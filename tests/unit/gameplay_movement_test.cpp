@@ -75,7 +75,7 @@ TEST(Movement, ThreeUnitsOfDownwardMouseWhileLandingAdd15UpwardWhateverTheFrameT
         World w(floor_level());
         hand_over_floor(w.p);
         w.p.hand_landed = true; // resting: no gravity, no drag, no vertical move
-        w.h.game.save.mouse_sense = 0.5f;
+        w.h.game.save.sensitivity = 0.5f;
         w.step(dt, Vector2{0, 6}); // 6 pixels at 0.5: 3 units
         ASSERT_TRUE(w.p.hand_landed) << dt;
         EXPECT_EQ(w.p.vel_y, 15.0f) << dt;
@@ -87,7 +87,7 @@ TEST(Movement, TheVerticalPushDividesBeforeItMultiplies) {
     World w(floor_level());
     hand_over_floor(w.p);
     w.p.hand_landed = true;
-    w.h.game.save.mouse_sense = 1.0f;
+    w.h.game.save.sensitivity = 1.0f;
     w.step(DT, Vector2{0, 1.3f});
     ASSERT_TRUE(w.p.hand_landed);
     EXPECT_EQ(w.p.vel_y, 6.49999952f); // (1.3 / 3) * 15 in floats; the other order gives 6.5
@@ -111,7 +111,7 @@ TEST(Movement, PushesMoveTheBodyOppositeToTheHand) {
     World w(floor_level());
     hand_over_floor(w.p);
     w.p.hand_landed = true;
-    w.h.game.save.mouse_sense = 1.0f;
+    w.h.game.save.sensitivity = 1.0f;
     w.step(DT, Vector2{-30, 0}); // drag the hand left along the floor
     ASSERT_TRUE(w.p.hand_landed);
     const float hand_dx = w.p.hand.x - 500.0f;
@@ -138,7 +138,7 @@ TEST(Movement, ASideContactPushesByTheHandsVerticalMotionAndHalfTheMouseWhileThe
         w.p.hand_landed = true; // keeps the body still vertically this frame
         w.p.hand = c.old_hand;
         w.p.aim_offset = c.aim_offset;
-        w.h.game.save.mouse_sense = 1.0f;
+        w.h.game.save.sensitivity = 1.0f;
         w.step(DT, Vector2{c.pushed ? 4.0f : 0.0f, 0});
         ASSERT_TRUE(w.p.prev_side) << c.what;
         const float dy = w.p.hand.y - c.old_hand.y;
@@ -240,7 +240,7 @@ TEST(Movement, DeadTheHandDropsAndNothingPushes) {
     w.p.hand = Vector2{500, 900};
     w.p.dead = true;
     w.p.hand_landed = true;
-    w.h.game.save.mouse_sense = 1.0f;
+    w.h.game.save.sensitivity = 1.0f;
     w.step(0.1f, Vector2{-50, 30});
     EXPECT_EQ(w.p.hand.x, 500.0f);
     EXPECT_EQ(w.p.hand.y, 905.0f);

@@ -38,10 +38,10 @@ TEST(LensedView, AHazardIsInViewWhenAnyPartOfItIs) {
     // A spike wholly beyond the right edge.
     level.spikes.push_back({{900, -10}, {890, 30}, {910, 30}});
     const Vector2 focus{0, 0};
-    EXPECT_TRUE(hazard_in_lensed_view(focus, level, {false, 0}));
-    EXPECT_TRUE(hazard_in_lensed_view(focus, level, {true, 0}));
-    EXPECT_FALSE(hazard_in_lensed_view(focus, level, {false, 1}));
-    EXPECT_TRUE(hazard_in_lensed_view({200, 0}, level, {false, 1}));
+    EXPECT_TRUE(hazard_in_lensed_view(focus, level, {HazardKind::spike, 0}));
+    EXPECT_TRUE(hazard_in_lensed_view(focus, level, {HazardKind::lava, 0}));
+    EXPECT_FALSE(hazard_in_lensed_view(focus, level, {HazardKind::spike, 1}));
+    EXPECT_TRUE(hazard_in_lensed_view({200, 0}, level, {HazardKind::spike, 1}));
 }
 
 TEST(HazardDistance, IsToTheNearestPointOfTheShape) {
@@ -58,7 +58,7 @@ TEST(HazardDistance, IsToTheNearestPointOfTheShape) {
     level.spikes.push_back(spike);
     level.lava.push_back(lava);
     NearestHazard nearest = nearest_hazard(level, {160, 125});
-    EXPECT_TRUE(nearest.hazard.lava);
+    EXPECT_EQ(nearest.hazard.kind, HazardKind::lava);
     EXPECT_FLOAT_EQ(nearest.distance, 10.0f);
 }
 

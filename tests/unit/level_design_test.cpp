@@ -108,7 +108,7 @@ TEST(AuthoredLevels, HaveTheirCountsStartsAndFinishes) {
         size_t spikes, lava, colliders;
         Vector2 start;
         Rectangle finish;
-    } rows[FINAL_LEVEL_INDEX] = {
+    } rows[] = {
         {9, 1, 19, {934.39129639f, 1695.73486328f}, {3645.34423828f, 1745.72558594f, 220, 230}},
         {8, 4, 46, {845.75f, 869.32513428f}, {9758.0f, 1896.19580078f, 680, 620}},
         {17, 8, 107, {745.29296875f, 867.09295654f}, {6488.0f, 1356.60498047f, 310, 425}},
@@ -119,6 +119,7 @@ TEST(AuthoredLevels, HaveTheirCountsStartsAndFinishes) {
         {14, 12, 126, {960.0f, 540.0f}, {21988.39453125f, 2851.26196289f, 375, 350}},
         {499, 13, 296, {849.78881836f, 653.73083496f}, {-18652.6796875f, 5885.19482422f, 1065, 590}},
     };
+    ASSERT_EQ(std::size(rows), static_cast<size_t>(FINAL_LEVEL_INDEX)) << "a row for each level before THE END";
     for (int i = 0; i < FINAL_LEVEL_INDEX; ++i) {
         SCOPED_TRACE("level " + std::to_string(i));
         Level level = authored_level(i);
@@ -189,7 +190,8 @@ Replay level_replay(int level) {
 // (keys are the caller's: menus take them).
 void expect_slow_hand(const Replay &replay, const std::vector<FrameInput> &frames) {
     HandFigures hand = hand_figures(frames, frames_per_second(SLOW_HAND_60));
-    for (const std::string &failure : hand_failures(hand, SLOW_HAND_60, replay.sensitivity)) ADD_FAILURE() << failure;
+    for (const std::string &failure : hand_failures(hand, SLOW_HAND_60, replay.save.sensitivity))
+        ADD_FAILURE() << failure;
 }
 
 // The timed levels' proofs are held by level_proofs_test.cpp; the final
@@ -257,7 +259,7 @@ TEST(LevelReplays, TheWholeGameIsPlayedThrough) {
         EXPECT_EQ(sim.runs[i].level, i);
         EXPECT_EQ(sim.runs[i].outcome, i == FINAL_LEVEL_INDEX ? Outcome::finished : Outcome::passed) << i;
     }
-    EXPECT_EQ(sim.game.save.DO_NOT_CHANGE, level_table()[FINAL_LEVEL_INDEX].reward_code);
+    EXPECT_EQ(sim.game.save.progress_code, level_table()[FINAL_LEVEL_INDEX].reward_code);
     EXPECT_EQ(sim.game.screen, TITLE);
     EXPECT_EQ(headless::window_title(), "Zantu");
     SCOPED_TRACE("whole_game.replay");

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <optional>
 
 #include "check.hpp"
+#include "figures.hpp"
 
 namespace {
 
@@ -120,6 +123,26 @@ TEST(LevelProofs, AtLeastThreeLevelsClimb) {
     }
     EXPECT_GE(climbing, CLIMBING_LEVELS) << "levels whose proofs rise " << CLIMB_RISE
                                          << " units above an earlier low point; rises by level:" << rises;
+}
+
+// docs/levels.md shows the figures of the proofs as they are: scripts/reprove.sh
+// writes them there from `brenk-sim check`, and a proof solved again or a
+// change to the rules' measures makes this fail until it is run.
+TEST(LevelProofs, FiguresInTheDocsAreTheProofsOwn) {
+    std::string measured = figures_heading();
+    for (const CheckedLevel &checked : checked_levels()) {
+        std::vector<const ProofFigures *> proofs;
+        for (const CheckedProof &proof : checked.proofs)
+            if (proof.figures) proofs.push_back(&*proof.figures);
+        measured += figures_row(checked.level, proofs);
+    }
+    std::ifstream file(std::string(BRENK_SOURCE_DIR) + "/docs/levels.md", std::ios::binary);
+    const std::string document((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string documented;
+    ASSERT_TRUE(figures_in_document(document, documented))
+        << "docs/levels.md has no lines " << FIGURES_BEGIN << " and " << FIGURES_END;
+    EXPECT_EQ(documented, measured) << "the figures in docs/levels.md are not the proofs' own: scripts/reprove.sh "
+                                       "--figures writes them";
 }
 
 } // namespace

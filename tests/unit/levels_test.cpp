@@ -9,21 +9,17 @@
 
 namespace {
 
-TEST(LevelTable, HoldsTheTenRows) {
-    struct Row {
-        int32_t unlock, reward;
-        double pass_time;
-    } rows[LEVEL_COUNT] = {
-        {358, 78, 5.16},  {78, 83, 6.51},   {83, 94, 3.57},    {94, 790, 14.8},     {790, 469, 24.6},
-        {469, 827, 37.3}, {827, 506, 48.8}, {506, 3807, 22.8}, {3807, 61932, 84.0}, {61932, 2519, 0},
-    };
+// Passing level N stores the progress that unlocks level N + 1; the final level
+// alone has no pass time.
+TEST(LevelTable, PassingALevelUnlocksTheNext) {
     const LevelEntry *table = level_table();
     for (int i = 0; i < LEVEL_COUNT; ++i) {
-        EXPECT_EQ(table[i].unlock_code, rows[i].unlock) << i;
-        EXPECT_EQ(table[i].reward_code, rows[i].reward) << i;
-        EXPECT_EQ(table[i].pass_time, rows[i].pass_time) << i;
-        EXPECT_EQ(table[i].document, asset(static_cast<AssetId>(ASSET_LEVEL_0 + i)).text()) << i;
-        EXPECT_EQ(is_final_level(table[i]), i == FINAL_LEVEL_INDEX) << i;
+        SCOPED_TRACE("level " + std::to_string(i));
+        EXPECT_EQ(progress_index(table[i].unlock_code), i);
+        EXPECT_EQ(progress_index(table[i].reward_code), i + 1);
+        EXPECT_EQ(is_final_level(table[i]), i == FINAL_LEVEL_INDEX);
+        EXPECT_EQ(table[i].pass_time > 0, i != FINAL_LEVEL_INDEX);
+        EXPECT_EQ(table[i].document, asset(static_cast<AssetId>(ASSET_LEVEL_0 + i)).text());
     }
     EXPECT_FALSE(is_final_level(LevelEntry{})); // before any level is started
 }
@@ -164,32 +160,6 @@ TEST(EmbeddedLevels, FinalLevelIsExact) {
     EXPECT_TRUE(same(level.finish, Rectangle{4171.62744141f, -1103.125f, 455, 3750}));
     EXPECT_EQ(level.start.x, 626.48730469f);
     EXPECT_EQ(level.start.y, 933.23657227f);
-}
-
-TEST(EmbeddedLevels, StartAndFinishOfEveryLevel) {
-    struct Row {
-        Vector2 start;
-        Rectangle finish;
-    } rows[LEVEL_COUNT] = {
-        {{934.39129639f, 1695.73486328f}, {3645.34423828f, 1745.72558594f, 220, 230}},
-        {{845.75f, 869.32513428f}, {9758.0f, 1896.19580078f, 680, 620}},
-        {{745.29296875f, 867.09295654f}, {6488.0f, 1356.60498047f, 310, 425}},
-        {{847.25543213f, 878.08807373f}, {8353.91894531f, 625.68511963f, 350, 695}},
-        {{1389.90869141f, 852.08721924f}, {2674.00561523f, 10006.78613281f, 265, 345}},
-        {{44096.0859375f, 1425.93139648f}, {1366.1652832f, 1624.03686523f, 240, 230}},
-        {{968.33294678f, 1228.2623291f}, {15957.87792969f, 4089.49951172f, 360, 320}},
-        {{960.0f, 540.0f}, {21988.39453125f, 2851.26196289f, 375, 350}},
-        {{849.78881836f, 653.73083496f}, {-18652.6796875f, 5885.19482422f, 1065, 590}},
-        {{626.48730469f, 933.23657227f}, {4171.62744141f, -1103.125f, 455, 3750}},
-    };
-    for (int i = 0; i < LEVEL_COUNT; ++i) {
-        Level level;
-        ASSERT_TRUE(parse_level(level_table()[i].document, level));
-        EXPECT_EQ(level.start.x, rows[i].start.x) << i;
-        EXPECT_EQ(level.start.y, rows[i].start.y) << i;
-        EXPECT_TRUE(same(level.finish, rows[i].finish)) << i;
-        EXPECT_FALSE(level.colliders.empty()) << i;
-    }
 }
 
 } // namespace

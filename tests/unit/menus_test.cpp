@@ -247,7 +247,7 @@ TEST(SettingsScreen, VolumeIsAppliedAndSavedAtOnce_SensitivityOnlyOnBack) {
                                         "\t\"DO_NOT_CHANGE\": 358,\n\t\"volume\": 0.07000000\n}");
 
     h.frame({BUTTON_DOWN});
-    h.game.save.mouse_sense = 0.5f;
+    h.game.save.sensitivity = 0.5f;
     h.frame({BUTTON_ENTER});
     EXPECT_EQ(h.game.screen, TITLE);
     EXPECT_EQ(h.game.menu_selection, 1);
@@ -309,28 +309,34 @@ TEST(LevelSelect, LayoutAtTheMinimumWindow) {
     h.game.screen = LEVEL_SELECT;
     h.game.menu_selection = 0;
     std::vector<Text> want = {{">", 440, 40, 64, ROW}, {"BACK", 504, 40, 52, ROW}, {"LEVEL 0", 440, 92, 52, ROW}};
-    for (int r = 2; r <= 9; ++r) want.push_back({"???", 440, 40 + 52 * r, 52, ROW});
-    want.push_back({"???", 440, 560, 52, LAST_ROW_PINK});
+    for (int r = 2; r < LEVEL_COUNT; ++r) want.push_back({"???", 440, 40 + 52 * r, 52, ROW});
+    want.push_back({"???", 440, 40 + 52 * LEVEL_COUNT, 52, LAST_ROW_PINK});
     EXPECT_EQ(frame_texts(h), want);
 
     // Everything open: the labels, and a pink marker on "THE END".
     HeadlessGame all;
-    start_with_code(all, 2519);
+    start_with_code(all, GAME_COMPLETE_CODE);
     all.game.screen = LEVEL_SELECT;
-    all.game.menu_selection = 10;
+    all.game.menu_selection = LEVEL_COUNT;
     const auto texts = frame_texts(all);
-    ASSERT_EQ(texts.size(), 12u);
-    for (int r = 1; r <= 9; ++r)
+    ASSERT_EQ(texts.size(), static_cast<size_t>(LEVEL_COUNT + 2));
+    for (int r = 1; r < LEVEL_COUNT; ++r)
         EXPECT_EQ(texts[r], (Text{"LEVEL " + std::to_string(r - 1), 440, 40 + 52 * r, 52, ROW}));
-    EXPECT_EQ(texts[10], (Text{">", 440, 560, 64, LAST_ROW_PINK}));
-    EXPECT_EQ(texts[11], (Text{"THE END", 504, 560, 52, LAST_ROW_PINK}));
+    EXPECT_EQ(texts[LEVEL_COUNT], (Text{">", 440, 40 + 52 * LEVEL_COUNT, 64, LAST_ROW_PINK}));
+    EXPECT_EQ(texts[LEVEL_COUNT + 1], (Text{"THE END", 504, 40 + 52 * LEVEL_COUNT, 52, LAST_ROW_PINK}));
 }
 
 TEST(LevelSelect, ProgressDecidesTheLastRowAndTheWrap) {
     struct Case {
         int32_t code;
         int64_t last_row;
-    } cases[] = {{358, 1}, {5, 1}, {0, 1}, {83, 3}, {506, 8}, {61932, 10}, {2519, 10}};
+    } cases[] = {{358, 1},
+                 {5, 1},
+                 {0, 1},
+                 {83, 3},
+                 {506, 8},
+                 {FINAL_LEVEL_CODE, LEVEL_COUNT},
+                 {GAME_COMPLETE_CODE, LEVEL_COUNT}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code);
         HeadlessGame h;
@@ -341,10 +347,10 @@ TEST(LevelSelect, ProgressDecidesTheLastRowAndTheWrap) {
         EXPECT_EQ(h.game.menu_selection, c.last_row);
         int locked = 0;
         for (const Text &t : texts) locked += t.text == "???";
-        EXPECT_EQ(locked, 10 - c.last_row);
+        EXPECT_EQ(locked, LEVEL_COUNT - c.last_row);
         frame_texts(h, {BUTTON_DOWN});
         EXPECT_EQ(h.game.menu_selection, 0);
-        EXPECT_EQ(h.game.save.DO_NOT_CHANGE, c.code); // the list never changes the stored code
+        EXPECT_EQ(h.game.save.progress_code, c.code); // the list never changes the stored code
     }
 }
 
@@ -389,7 +395,7 @@ TEST(LevelSelect, TheFrameOfAConfirmedPassShowsTheListWithoutReacting) {
     h.game.timer.timer_running = false;
     const auto texts = frame_texts(h, {BUTTON_ENTER, BUTTON_DOWN});
     EXPECT_EQ(h.game.screen, LEVEL_SELECT);
-    EXPECT_EQ(h.game.save.DO_NOT_CHANGE, 78);
+    EXPECT_EQ(h.game.save.progress_code, 78);
     ASSERT_EQ(texts.size(), 11u);
     EXPECT_EQ(markers(texts), 0);
     EXPECT_EQ(texts[2], (Text{"LEVEL 1", 440, 144, 52, ROW})); // opened by the pass, in the same frame

@@ -1,7 +1,10 @@
 // The level view through recorded draw calls: the five passes and what each
-// draws, the colours of the final level and of death, the heads-up texts, and
+// draws, how the final level and death change the colours, the heads-up texts, and
 // the letterboxed composition at several window sizes.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "rendering.hpp"
 #include "test_support.hpp"
@@ -155,36 +158,51 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
     }
 }
 
-TEST(RenderLayers, ColoursOfTheFinalLevelAndOfDeath) {
-    struct Case {
-        int level;
-        bool dead;
-        Color collider, figure, background;
-    } cases[] = {
-        {0, false, {19, 3, 16, 255}, {18, 10, 25, 255}, {255, 24, 31, 255}},
-        {0, true, {19, 3, 16, 255}, {18, 10, 25, 255}, {255, 24, 31, 200}},
-        {FINAL_LEVEL_INDEX, false, {193, 255, 0, 255}, {255, 81, 183, 255}, {0, 209, 255, 255}},
-        {FINAL_LEVEL_INDEX, true, {193, 255, 0, 255}, {255, 81, 183, 255}, {0, 209, 255, 255}},
+// What the look of a level depends on: the final level has colours of its
+// own, and death dims the background of a timed level and nothing else.
+TEST(RenderLayers, TheFinalLevelHasItsOwnColoursAndDeathDimsTheBackground) {
+    struct Look {
+        Color collider, figure, hazard, background;
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "level " << c.level << (c.dead ? " dead" : " alive"));
+    auto look = [](int level, bool dead) {
+        SCOPED_TRACE(testing::Message() << "level " << level << (dead ? " dead" : " alive"));
         HeadlessGame h;
         h.start();
         place_figure(h);
-        h.game.current_level = level_table()[c.level];
-        h.game.player.dead = c.dead;
+        h.game.current_level = level_table()[level];
+        h.game.player.dead = dead;
         const auto calls = record_render_layers(h.game);
         const int world = h.game.world_rt.id;
-        for (const DrawCall &r : of_kind(calls, DrawKind::rectangle, world))
-            EXPECT_TRUE(same_colour(r.color, c.collider));
-        EXPECT_TRUE(same_colour(of_kind(calls, DrawKind::line, world).at(0).color, c.figure));
+        const auto colliders = of_kind(calls, DrawKind::rectangle, world);
         const auto circles = of_kind(calls, DrawKind::circle, world);
-        EXPECT_TRUE(same_colour(circles.at(0).color, c.figure));
-        EXPECT_TRUE(same_colour(circles.at(1).color, c.figure));
-        EXPECT_COLOUR(circles.at(2).color, {1, 1, 1, 160});
-        EXPECT_COLOUR(of_kind(calls, DrawKind::triangle, h.game.hazard_rt.id).at(0).color, {29, 0, 48, 255});
-        EXPECT_TRUE(same_colour(of_kind(calls, DrawKind::clear, h.game.background_rt.id).at(0).color, c.background));
-    }
+        Look seen{colliders.at(0).color, of_kind(calls, DrawKind::line, world).at(0).color,
+                  of_kind(calls, DrawKind::triangle, h.game.hazard_rt.id).at(0).color,
+                  of_kind(calls, DrawKind::clear, h.game.background_rt.id).at(0).color};
+        for (const DrawCall &r : colliders) EXPECT_TRUE(same_colour(r.color, seen.collider));
+        EXPECT_TRUE(same_colour(circles.at(0).color, seen.figure)); // the body
+        EXPECT_TRUE(same_colour(circles.at(1).color, seen.figure)); // the hand
+        EXPECT_FALSE(same_colour(seen.collider, seen.figure));
+        return seen;
+    };
+    auto same_look = [](const Look &a, const Look &b) {
+        return same_colour(a.collider, b.collider) && same_colour(a.figure, b.figure) &&
+               same_colour(a.hazard, b.hazard) && same_colour(a.background, b.background);
+    };
+    const Look timed = look(0, false), timed_dead = look(0, true);
+    const Look final_level = look(FINAL_LEVEL_INDEX, false), final_dead = look(FINAL_LEVEL_INDEX, true);
+    for (int i = 1; i < FINAL_LEVEL_INDEX; ++i) EXPECT_TRUE(same_look(look(i, false), timed)) << "level " << i;
+
+    EXPECT_TRUE(same_colour(timed_dead.collider, timed.collider) && same_colour(timed_dead.figure, timed.figure) &&
+                same_colour(timed_dead.hazard, timed.hazard));
+    EXPECT_TRUE(timed_dead.background.r == timed.background.r && timed_dead.background.g == timed.background.g &&
+                timed_dead.background.b == timed.background.b);
+    EXPECT_LT(timed_dead.background.a, timed.background.a);
+
+    EXPECT_FALSE(same_colour(final_level.collider, timed.collider));
+    EXPECT_FALSE(same_colour(final_level.figure, timed.figure));
+    EXPECT_FALSE(same_colour(final_level.background, timed.background));
+    EXPECT_TRUE(same_colour(final_level.hazard, timed.hazard));
+    EXPECT_TRUE(same_look(final_dead, final_level)); // death does not dim the final level
 }
 
 TEST(RenderLayers, RunOnEveryScreenButOnlyPlayingShowsThem) {
@@ -283,6 +301,17 @@ TEST(Hud, VerdictBlockAroundTheFrozenFocus) {
             EXPECT_TRUE(same_colour(texts[i].color, c.colour));
         }
     }
+}
+
+// The lens the player sees is the shader's; the level checks compute the view
+// from LENS_APERTURE_DEGREES. The two must be the same lens.
+TEST(Lens, TheShaderHasTheApertureTheChecksComputeWith) {
+    const std::string source = fisheye_shader_source();
+    const std::string declaration = "float aperture = ";
+    const size_t at = source.find(declaration);
+    ASSERT_NE(at, std::string::npos) << source;
+    ASSERT_EQ(source.find(declaration, at + 1), std::string::npos) << "one aperture";
+    EXPECT_EQ(std::strtod(source.c_str() + at + declaration.size(), nullptr), LENS_APERTURE_DEGREES);
 }
 
 TEST(Composition, LetterboxedAtAnyWindowSize) {

@@ -13,12 +13,12 @@
 #include <sys/stat.h>
 #endif
 
-#include "frame_source.hpp"
 #include "gameplay.hpp"
 #include "headless.hpp"
 #include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -136,7 +136,7 @@ TEST(ReplayFiles, ASimulationLeavesNothingInTheTemporaryFolder) {
         Simulation sim;
         ASSERT_TRUE(sim_begin(sim, r));
         std::string text;
-        sim.game.save.DO_NOT_CHANGE = 78;
+        sim.game.save.progress_code = 78;
         save_save(&sim.game.save);
         EXPECT_EQ(plat_read_file("brenk_save", SIZE_MAX, text), ReadResult::ok);
         EXPECT_NE(text.find("78"), std::string::npos);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <sstream>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -17,7 +18,6 @@
 #include "headless.hpp"
 #include "json.hpp"
 #include "menus.hpp"
-#include "platform_files.hpp"
 #include "runner.hpp"
 #include "save.hpp"
 #include "test_support.hpp"
@@ -65,8 +65,30 @@ TEST(SaveText, FloatsAreTheExactValueRoundedTo8Decimals) {
 }
 
 TEST(ProgressIndex, MapsEveryCodeAndNothingElse) {
-    for (int value = 0; value <= 10; ++value) EXPECT_EQ(progress_index(progress_codes[value]), value);
+    for (size_t value = 0; value < std::size(progress_codes); ++value)
+        EXPECT_EQ(progress_index(progress_codes[value]), static_cast<int>(value));
     for (int32_t other : {0, 5, -358, 359, 2147483647}) EXPECT_EQ(progress_index(other), 0) << other;
+}
+
+// The save reader's fuzzer is given the keys it must reach: its dictionary
+// holds every key of the save's fields, in their order, and no key of a field
+// that is gone.
+TEST(SaveFields, TheFuzzDictionaryHoldsEveryKeyAndNoOther) {
+    std::vector<std::string> keys;
+#define BRENK_SAVE_FIELD(type, field, key, initial, what) keys.push_back(key);
+#include "save_fields.inc"
+    std::vector<std::string> in_dictionary;
+    std::istringstream dictionary(read_text(std::string(BRENK_SOURCE_DIR) + "/tests/fuzz/save.dict"));
+    const std::string open = "\"\\\"", close = "\\\"\"";
+    for (std::string line; std::getline(dictionary, line);) {
+        // A key is a quoted name: "\"name\"", the name of letters, digits and underscores.
+        if (line.size() <= open.size() + close.size() || !line.starts_with(open) || !line.ends_with(close)) continue;
+        const std::string name = line.substr(open.size(), line.size() - open.size() - close.size());
+        if (std::all_of(name.begin(), name.end(),
+                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }))
+            in_dictionary.push_back(name);
+    }
+    EXPECT_EQ(in_dictionary, keys);
 }
 
 struct LoadCase {
@@ -90,9 +112,9 @@ TEST_P(LoadSave, ReadsWhatItCanAndKeepsTheRest) {
     load_save(&save);
     ASSERT_EQ(headless::printed_lines().size(), 1u);
     EXPECT_EQ(headless::printed_lines()[0], c.message);
-    EXPECT_EQ(save.mouse_sense, c.expected.mouse_sense);
+    EXPECT_EQ(save.sensitivity, c.expected.sensitivity);
     EXPECT_EQ(save.target_fps, c.expected.target_fps);
-    EXPECT_EQ(save.DO_NOT_CHANGE, c.expected.DO_NOT_CHANGE);
+    EXPECT_EQ(save.progress_code, c.expected.progress_code);
     EXPECT_EQ(save.volume, c.expected.volume);
 }
 
@@ -103,7 +125,7 @@ Savefile with_fps(int32_t fps) {
 }
 Savefile with_code(int32_t code) {
     Savefile s;
-    s.DO_NOT_CHANGE = code;
+    s.progress_code = code;
     return s;
 }
 
@@ -178,7 +200,7 @@ TEST(LoadSave, AFileLargerThanASaveCanBeIsABrokenSaveAndIsNotRead) {
         Savefile save;
         load_save(&save);
         EXPECT_EQ(headless::printed_lines(), std::vector<std::string>{"Save found"});
-        EXPECT_EQ(save.DO_NOT_CHANGE, c.read ? 78 : Savefile{}.DO_NOT_CHANGE);
+        EXPECT_EQ(save.progress_code, c.read ? 78 : Savefile{}.progress_code);
         if (c.read) {
             EXPECT_TRUE(headless::error_lines().empty());
         } else {
@@ -253,7 +275,7 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
     headless::reset();
     headless::set_save_dir(h.dir.path.string());
     Savefile good;
-    good.DO_NOT_CHANGE = progress_codes[7];
+    good.progress_code = progress_codes[7];
     headless::break_next_write_after(10); // the first save: no file at all is better than a part of one
     save_save(&good);
     EXPECT_TRUE(names_in(h.dir.path).empty());
@@ -270,7 +292,7 @@ TEST(SaveSave, AWriteThatBreaksOffKeepsTheLastGoodSave) {
 
     Savefile loaded;
     load_save(&loaded);
-    EXPECT_EQ(loaded.DO_NOT_CHANGE, progress_codes[7]);
+    EXPECT_EQ(loaded.progress_code, progress_codes[7]);
 }
 
 TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
@@ -306,7 +328,7 @@ TEST(AppliedSettings, EveryValueTheSettingsReachIsKeptAndOthersAreHeldToTheRange
     }
     EXPECT_EQ(applied_sensitivity(value), value); // the last step, just over 1.0
     EXPECT_EQ(applied_volume(value), 1.0f);
-    EXPECT_EQ(applied_sensitivity(Savefile{}.mouse_sense), 0.32f);
+    EXPECT_EQ(applied_sensitivity(Savefile{}.sensitivity), 0.32f);
     EXPECT_EQ(applied_volume(Savefile{}.volume), 0.06f);
 
     const struct {
@@ -335,7 +357,7 @@ TEST(AppliedSettings, ASaveOrARecordingOutOfRangePlaysWithinItAndKeepsItsNumbers
     h.start();
     EXPECT_EQ(headless::master_volume(), 1.0f);
     EXPECT_EQ(h.game.save.volume, 1000000.0f);
-    EXPECT_EQ(h.game.save.mouse_sense, 1e30f);
+    EXPECT_EQ(h.game.save.sensitivity, 1e30f);
 
     // A level played with the mouse: as with the largest sensitivity applied.
     const auto play = [](const char *save_line) {
@@ -527,9 +549,11 @@ TEST(SaveWrite, KeepsTheOwnerAndGroup) {
 TEST(SaveWrite, TwoGamesSavingAtOnceNeverShowAPartialSave) {
     HeadlessGame h;
     Savefile first, second;
-    second.DO_NOT_CHANGE = progress_codes[4];
+    second.progress_code = progress_codes[4];
     const std::string texts[] = {save_text(first), save_text(second)};
     write_text(h.save_file(), texts[0]);
+    headless::reset();
+    headless::set_save_dir(h.dir.path.string()); // the reader's
 
     constexpr int SAVES_EACH = 300;
     std::fflush(nullptr);
@@ -548,7 +572,7 @@ TEST(SaveWrite, TwoGamesSavingAtOnceNeverShowAPartialSave) {
     int reads = 0, bad = 0, running = 2;
     std::string seen, text;
     while (running > 0) {
-        if (read_file_at(h.save_file(), text) == ReadResult::ok) {
+        if (plat_read_file("brenk_save", SIZE_MAX, text) == ReadResult::ok) {
             ++reads;
             if (text != texts[0] && text != texts[1]) {
                 if (bad++ == 0) seen = text;

@@ -26,7 +26,7 @@ TEST(ReplayText, ReadsTheHeaderAndRunLengthFrames) {
     EXPECT_EQ(r.start.kind, StartKind::file);
     EXPECT_EQ(r.start.file, "floor.json");
     EXPECT_EQ(r.start.pass_time, 5.16);
-    EXPECT_EQ(r.sensitivity, 0.25f);
+    EXPECT_EQ(r.save.sensitivity, 0.25f);
     ASSERT_EQ(r.expect.runs.size(), 2u);
     EXPECT_EQ(r.expect.runs[0].outcome, Outcome::passed);
     EXPECT_EQ(r.expect.runs[0].frames, 12);
@@ -50,7 +50,7 @@ TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
         {"", 0, "begins with"},
         {"start level 9\n", 1, "begins with"},
         {"brenk-replay 2\n", 1, "version"},
-        {"brenk-replay 1\nstart level 10\n", 2, "0 to 9"},
+        {"brenk-replay 1\nstart level " + std::to_string(LEVEL_COUNT) + "\n", 2, "a row of the level table"},
         {"brenk-replay 1\nstart somewhere\n", 2, "\"start\" takes"},
         {"brenk-replay 1\nstart title\nstart title\n", 3, "second"},
         {"brenk-replay 1\nstart title\nsensitivity fast\n", 3, "finite"},
@@ -141,7 +141,7 @@ TEST(ReplayText, WritingThenReadingGivesTheSameReplay) {
     EXPECT_EQ(write_replay(again), text);
     ASSERT_EQ(again.frames.size(), 2u);
     EXPECT_TRUE(again.frames[1].input == r.frames[2].input);
-    EXPECT_EQ(again.sensitivity, 0.7f);
+    EXPECT_EQ(again.save.sensitivity, 0.7f);
     EXPECT_EQ(again.expect.runs[0].frames, 3);
 }
 
@@ -153,8 +153,8 @@ TEST(ReplayText, TheSaveLineAndClockReadingsReadAndWriteBack) {
                              "2 0.016 0 0 0\n1 0.017 1 0 0 R clock=9007199254740993\n1 0.017 1 0 0 R\n",
                              r, e))
         << e.line << ": " << e.message;
-    EXPECT_TRUE(r.save.given);
-    EXPECT_EQ(r.sensitivity, 0.5f);
+    EXPECT_TRUE(r.save_given);
+    EXPECT_EQ(r.save.sensitivity, 0.5f);
     EXPECT_EQ(r.save.target_fps, 144);
     EXPECT_EQ(r.save.progress_code, 3807);
     EXPECT_EQ(r.save.volume, 0.08f);
@@ -229,7 +229,7 @@ TEST(Replays, ALevelReplayStartsAsTheLevelListWouldAndATitleReplayOnTheTitle) {
     ASSERT_TRUE(sim_begin(sim, r));
     EXPECT_EQ(sim.game.screen, PLAYING);
     EXPECT_TRUE(cursor_captured);
-    EXPECT_EQ(sim.game.save.mouse_sense, 0.5f);
+    EXPECT_EQ(sim.game.save.sensitivity, 0.5f);
     EXPECT_EQ(sim.game.player.pos.x, 626.48730469f);
     EXPECT_TRUE(sim.in_run);
 
@@ -241,15 +241,15 @@ TEST(Replays, ALevelReplayStartsAsTheLevelListWouldAndATitleReplayOnTheTitle) {
     sim_step(title, FrameInput{1.0f / 60.0f, {0, 0}, 0, 1u << BUTTON_SPACE});
     EXPECT_TRUE(cursor_captured); // Space resets the background run on the title
     EXPECT_FALSE(title.in_run);   // which is not a run of a level
-    EXPECT_EQ(title.game.save.DO_NOT_CHANGE, 358);
+    EXPECT_EQ(title.game.save.progress_code, 358);
 
     // A recording's save: every field, the progress too (it decides the level list).
     ASSERT_TRUE(parse_replay("brenk-replay 1\nstart title\nsave 0.5 144 94 0.25\nexpect any\nframes\n", r, e));
     Simulation saved;
     ASSERT_TRUE(sim_begin(saved, r));
-    EXPECT_EQ(saved.game.save.mouse_sense, 0.5f);
+    EXPECT_EQ(saved.game.save.sensitivity, 0.5f);
     EXPECT_EQ(saved.game.save.target_fps, 144);
-    EXPECT_EQ(saved.game.save.DO_NOT_CHANGE, 94);
+    EXPECT_EQ(saved.game.save.progress_code, 94);
     EXPECT_EQ(saved.game.save.volume, 0.25f);
     EXPECT_EQ(headless::master_volume(), 0.25f);
 }

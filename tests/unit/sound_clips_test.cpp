@@ -28,17 +28,19 @@ struct ClipInfo {
     double seconds; // to three decimals
     bool music;
     bool loops;
-    bool ending; // LIST chunk and trailing bytes
+    bool ending; // LIST chunk and ENDING_TAIL_BYTES after the RIFF chunk
 };
 
 constexpr ClipInfo kClips[] = {
-    {"title_music", 910868, 1, 48000, 16, 9.488, true, true, false},
-    {"menu_music", 2024098, 1, 48000, 16, 21.084, true, true, false},
-    {"contact_sound", 25952, 1, 48000, 16, 0.270, false, false, false},
-    {"spike_sound", 9246, 1, 44100, 16, 0.104, false, false, false},
-    {"lava_sound", 870334, 1, 48000, 16, 9.066, false, true, false},
-    {"ending_music", 9664894, 2, 16000, 8, 301.993, true, false, true},
+#define BRENK_CLIP(name, bytes, channels, rate, bits, seconds, music, loops, ending)                                   \
+    {#name, bytes, channels, rate, bits, seconds, music, loops, ending},
+#define BRENK_SOUND_MARK(name, value)
+#include "clip_marks.inc"
 };
+
+#define BRENK_CLIP(name, bytes, channels, rate, bits, seconds, music, loops, ending)
+#define BRENK_SOUND_MARK(name, value) constexpr double name = value;
+#include "clip_marks.inc"
 
 // Names the clip in test output instead of dumping the struct's bytes.
 void PrintTo(const ClipInfo &s, std::ostream *os) { *os << s.name; }
@@ -149,7 +151,8 @@ TEST_P(SoundClip, UsesTheExpectedChunkLayout) {
         return;
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"fmt ", "LIST", "data"}));
-    EXPECT_EQ(w.bytes.size(), std::size_t{w.riffSize} + 8 + 1024) << "1,024 bytes must follow the RIFF chunk";
+    EXPECT_EQ(w.bytes.size(), std::size_t{w.riffSize} + 8 + static_cast<std::size_t>(ENDING_TAIL_BYTES))
+        << ENDING_TAIL_BYTES << " bytes must follow the RIFF chunk";
 
     const Chunk *list = w.find("LIST");
     ASSERT_NE(list, nullptr);
@@ -174,8 +177,8 @@ TEST_P(SoundClip, StaysBelowMinusOneDbfsWithoutDcOffset) {
         sum += v;
         sq += v * v;
     }
-    EXPECT_LE(peak, 0.891) << "sample peak above -1 dBFS";
-    EXPECT_LE(std::fabs(sum / static_cast<double>(x.size())), 0.001) << "DC offset";
+    EXPECT_LE(peak, std::pow(10.0, PEAK_LIMIT_DB / 20)) << "sample peak above " << PEAK_LIMIT_DB << " dBFS";
+    EXPECT_LE(std::fabs(sum / static_cast<double>(x.size())), DC_LIMIT) << "DC offset";
     EXPECT_GT(std::sqrt(sq / static_cast<double>(x.size())), 0.01) << "clip is (nearly) silent";
 }
 
@@ -189,7 +192,7 @@ TEST(SoundLoops, JoinWithoutAClick) {
         double steps = 0.0;
         for (std::size_t i = 1; i < x.size(); ++i) steps += (x[i] - x[i - 1]) * (x[i] - x[i - 1]);
         const double typical = std::sqrt(steps / static_cast<double>(x.size() - 1));
-        EXPECT_LE(std::fabs(x.front() - x.back()), 4.0 * typical) << s.name;
+        EXPECT_LE(std::fabs(x.front() - x.back()), JOIN_LIMIT * typical) << s.name;
     }
 }
 
@@ -211,8 +214,8 @@ TEST(SoundMix, MusicPiecesMatchInLoudness) {
         levels.push_back(rmsDb(x));
     }
     const auto [lo, hi] = std::minmax_element(levels.begin(), levels.end());
-    EXPECT_LE(*hi - *lo, 3.0) << "music RMS levels differ by more than 3 dB";
-    EXPECT_GE(*lo, -20.0) << "music mastered too quietly for the game's default volume";
+    EXPECT_LE(*hi - *lo, MUSIC_SPREAD_DB) << "music RMS levels differ by more than " << MUSIC_SPREAD_DB << " dB";
+    EXPECT_GE(*lo, MUSIC_QUIETEST_DB) << "music mastered too quietly for the game's default volume";
 }
 
 TEST(SoundMix, EffectsStartAtOnceAndEndOnSilence) {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "web/frame_cap.hpp"
+#include "frame_cap.hpp"
 
 namespace {
 

@@ -14,15 +14,13 @@
 namespace {
 
 constexpr double LENS_PI = 3.14159265358979323846;
-constexpr double LENS_APERTURE_DEGREES = 290.0; // the fisheye shader's aperture
-constexpr double CAMERA_ZOOM = 0.5;
 // World units across the whole layer the lens samples.
-constexpr double LAYER_WIDTH = VIRTUAL_WIDTH / CAMERA_ZOOM;
-constexpr double LAYER_HEIGHT = VIRTUAL_HEIGHT / CAMERA_ZOOM;
+constexpr double LAYER_WIDTH = VIRTUAL_WIDTH / static_cast<double>(CAMERA_ZOOM);
+constexpr double LAYER_HEIGHT = VIRTUAL_HEIGHT / static_cast<double>(CAMERA_ZOOM);
 // Points along each edge of the screen for the outline of the view in the world.
 constexpr int OUTLINE_STEPS = 256;
 
-double lens_max_factor() { return std::sin(0.5 * LENS_APERTURE_DEGREES * LENS_PI / 180.0); }
+double lens_max_factor() { return std::sin(0.5 * static_cast<double>(LENS_APERTURE_DEGREES) * LENS_PI / 180.0); }
 
 // The layer offset (in layer sizes, centre 0) that the screen point xy samples
 // (screen edges at +-1): along xy, asin(|xy| maxFactor) / pi from the centre.
@@ -92,12 +90,17 @@ bool inside_triangle(Vector2 p, const Spike &s) {
 
 // The hazard's outline as a closed polygon.
 std::vector<Vector2> hazard_polygon(const Level &level, HazardRef hazard) {
-    if (hazard.lava) {
+    switch (hazard.kind) {
+    case HazardKind::spike: {
+        const Spike &s = level.spikes[hazard.index];
+        return {s.p1, s.p2, s.p3};
+    }
+    case HazardKind::lava: {
         const Rectangle &r = level.lava[hazard.index];
         return {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     }
-    const Spike &s = level.spikes[hazard.index];
-    return {s.p1, s.p2, s.p3};
+    }
+    return {};
 }
 
 // The game as played by a replay, frame by frame.
@@ -126,7 +129,7 @@ Replay level_start(int level, float frame_time, int64_t frames) {
     Replay replay;
     replay.start.kind = StartKind::level;
     replay.start.level = level;
-    replay.sensitivity = PROOF_SENSITIVITY;
+    replay.save.sensitivity = PROOF_SENSITIVITY;
     FrameSpan span;
     span.count = frames;
     span.input.dt = frame_time;
@@ -146,9 +149,17 @@ std::string format(const char *pattern, double a, double b = 0, double c = 0) {
 
 } // namespace
 
+const char *hazard_kind_name(HazardKind kind) {
+    switch (kind) {
+    case HazardKind::spike: return "spike";
+    case HazardKind::lava: return "lava";
+    }
+    return "?";
+}
+
 std::string hazard_name(HazardRef hazard) {
     if (hazard.index < 0) return "none";
-    return std::string(hazard.lava ? "lava " : "spike ") + std::to_string(hazard.index);
+    return std::string(hazard_kind_name(hazard.kind)) + " " + std::to_string(hazard.index);
 }
 
 float distance_to_spike(Vector2 point, const Spike &spike) {
@@ -177,17 +188,20 @@ float distance_to_rectangle(Vector2 point, const Rectangle &r) {
 }
 
 float distance_to_hazard(Vector2 point, const Level &level, HazardRef hazard) {
-    return hazard.lava ? distance_to_rectangle(point, level.lava[hazard.index])
-                       : distance_to_spike(point, level.spikes[hazard.index]);
+    switch (hazard.kind) {
+    case HazardKind::spike: return distance_to_spike(point, level.spikes[hazard.index]);
+    case HazardKind::lava: return distance_to_rectangle(point, level.lava[hazard.index]);
+    }
+    return std::numeric_limits<float>::infinity();
 }
 
 NearestHazard nearest_hazard(const Level &level, Vector2 point) {
     NearestHazard nearest;
     nearest.distance = std::numeric_limits<float>::infinity();
-    for (int lava = 0; lava < 2; ++lava) {
-        int count = static_cast<int>(lava ? level.lava.size() : level.spikes.size());
+    for (HazardKind kind : HAZARD_KINDS) {
+        const int count = static_cast<int>(hazard_count(level, kind));
         for (int k = 0; k < count; ++k) {
-            HazardRef h{lava == 1, k};
+            HazardRef h{kind, k};
             float d = distance_to_hazard(point, level, h);
             if (d < nearest.distance) nearest = {h, d};
         }
@@ -373,7 +387,7 @@ std::vector<std::string> hand_failures(const HandFigures &hand, const HandLimits
 ProofFigures check_proof(int level, const Replay &replay) {
     ProofFigures proof;
     proof.level = level;
-    proof.sensitivity = replay.sensitivity;
+    proof.sensitivity = replay.save.sensitivity;
     proof.starts_level = replay.start.kind == StartKind::level && replay.start.level == level;
     proof.pass_time = level_table()[level].pass_time;
     std::vector<FrameInput> frames = replay_frames(replay);
@@ -403,10 +417,10 @@ ProofFigures check_proof(int level, const Replay &replay) {
 
     // Warnings: the closest approach to each hazard, and the first frame it was in view.
     const Level parsed = table_level(level);
-    for (int lava = 0; lava < 2; ++lava) {
-        int count = static_cast<int>(lava ? parsed.lava.size() : parsed.spikes.size());
+    for (HazardKind kind : HAZARD_KINDS) {
+        const int count = static_cast<int>(hazard_count(parsed, kind));
         for (int k = 0; k < count; ++k) {
-            HazardRef h{lava == 1, k};
+            HazardRef h{kind, k};
             Warning w;
             w.hazard = h;
             w.distance = std::numeric_limits<float>::infinity();

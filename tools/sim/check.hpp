@@ -17,9 +17,12 @@
 
 // One hazard of a level: spike `index` or lava rectangle `index`.
 struct HazardRef {
-    bool lava = false;
+    HazardKind kind = HazardKind::spike;
     int index = -1; // -1: none
 };
+
+// "spike", "lava".
+const char *hazard_kind_name(HazardKind kind);
 
 // "spike 12", "lava 3", "none".
 std::string hazard_name(HazardRef hazard);
@@ -37,11 +40,12 @@ struct NearestHazard {
 NearestHazard nearest_hazard(const Level &level, Vector2 point);
 
 // What the player sees. The camera centres `focus` in the 1920 x 1080 layer at
-// zoom 0.5; the lens samples that layer at 0.5 + asin(d sin 145°) / pi along
-// the direction of each screen point (d its distance from the screen's centre,
-// the screen's edges at 1). A world point is in view when the screen point
-// that samples it lies on the screen: up to 746.7 units either side of the
-// focus and 420 above and below, reaching 817.8 and 460 toward the corners.
+// CAMERA_ZOOM; the lens samples that layer at 0.5 + asin(d sin(a / 2)) / pi
+// along the direction of each screen point (a the LENS_APERTURE_DEGREES, d the
+// point's distance from the screen's centre, the screen's edges at 1). A world
+// point is in view when the screen point that samples it lies on the screen:
+// with the game's lens, up to 746.7 units either side of the focus and 420
+// above and below, reaching 817.8 and 460 toward the corners.
 bool point_in_lensed_view(Vector2 focus, Vector2 point);
 // Any part of the hazard's shape in view (the colliders drawn over it are not
 // taken into account).

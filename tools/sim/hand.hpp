@@ -4,6 +4,8 @@
 // checked against the same limits.
 #pragma once
 
+#include "save.hpp"
+
 struct HandLimits {
     float frame_time = 1.0f / 60.0f; // seconds per frame
     int hold_frames = 8;             // a decision (where the stroke heads) is kept at least this many frames
@@ -25,13 +27,13 @@ constexpr HandLimits SLOW_HAND_144{1.0f / 144.0f, 19, 62.5f, 6.94f, 6, 0.85};
 inline int frames_per_second(const HandLimits &limits) { return static_cast<int>(1.0f / limits.frame_time + 0.5f); }
 
 // The rules a level keeps for the player holding that hand.
-constexpr float PROOF_SENSITIVITY = 0.32f;    // the save's default mouse_sense
-constexpr float FAIR_START_DISTANCE = 400.0f; // units from the start to the nearest hazard, at least
-constexpr double IDLE_SECONDS = 3.0;          // a player who does nothing lives this long
-constexpr float CARRIED_AIM_LENGTH = 300.0f;  // units: the aim a player may bring from another level
-constexpr int CARRIED_AIM_DIRECTIONS = 8;     // every 45 degrees
-constexpr float WARNING_DISTANCE = 150.0f;    // a hazard this close to the body's centre path must be seen
-constexpr double MIN_WARNING_SECONDS = 0.4;   // from first sight to the closest approach: a reaction and a correction
-constexpr double STILL_HAND_AFTER = 1.0;      // seconds of input before the mouse stops in the needs-the-hand test
-constexpr float CLIMB_RISE = 1500.0f;         // units above an earlier low point
-constexpr int CLIMBING_LEVELS = 3;            // levels whose route rises that far, at least
+constexpr float PROOF_SENSITIVITY = Savefile{}.sensitivity; // a fresh save's
+constexpr float FAIR_START_DISTANCE = 400.0f;               // units from the start to the nearest hazard, at least
+constexpr double IDLE_SECONDS = 3.0;                        // a player who does nothing lives this long
+constexpr float CARRIED_AIM_LENGTH = 300.0f;                // units: the aim a player may bring from another level
+constexpr int CARRIED_AIM_DIRECTIONS = 8;                   // every 45 degrees
+constexpr float WARNING_DISTANCE = 150.0f;  // a hazard this close to the body's centre path must be seen
+constexpr double MIN_WARNING_SECONDS = 0.4; // from first sight to the closest approach: a reaction and a correction
+constexpr double STILL_HAND_AFTER = 1.0;    // seconds of input before the mouse stops in the needs-the-hand test
+constexpr float CLIMB_RISE = 1500.0f;       // units above an earlier low point
+constexpr int CLIMBING_LEVELS = 3;          // levels whose route rises that far, at least

@@ -9,8 +9,10 @@
 //                              adjacent lines merged, numbers written shortest)
 //   brenk-sim check LEVEL [REPLAY...]
 //                              the level's figures for its player (check.hpp)
-//                              and each proof's; exit 0 when every rule holds,
-//                              1 when one does not, 2 on unreadable input
+//                              and each proof's, and the level's row of the
+//                              figures table (figures.hpp); exit 0 when every
+//                              rule holds, 1 when one does not, 2 on unreadable
+//                              input
 //   brenk-sim solve|map ...    the level tools of solve_command.hpp
 //   brenk-sim playtest LEVEL ... a player who errs, over many trials (playtest.hpp)
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <string>
 
 #include "check.hpp"
+#include "figures.hpp"
 #include "runner.hpp"
 #ifndef BRENK_SIM_REPLAYS_ONLY // the Node.js build: no zlib for the level maps, no worker processes to play with
 #include "playtest.hpp"
@@ -98,8 +101,7 @@ void print_idle(const char *label, const std::vector<IdleRun> &runs) {
 }
 
 // The figures of one proof, one line each; false when a rule fails.
-bool print_proof(int level, const std::string &path, const Replay &replay) {
-    ProofFigures p = check_proof(level, replay);
+bool print_proof(int level, const std::string &path, const ProofFigures &p) {
     const bool holds_all = proof_failures(p).empty();
     std::printf("%s\n", path.c_str());
     if (!p.starts_level) std::printf("  start: not level %d  FAILS\n", level);
@@ -183,7 +185,19 @@ int check(int argc, char **argv) {
     print_idle("60 fps", figures.idle_60);
     print_idle("144 fps", figures.idle_144);
     bool holds = level_failures(figures).empty();
-    for (size_t i = 0; i < replays.size(); ++i) holds = print_proof(n, argv[i + 3], replays[i]) && holds;
+    std::vector<ProofFigures> proofs;
+    for (const Replay &replay : replays) proofs.push_back(check_proof(n, replay));
+    std::vector<const ProofFigures *> in_table;
+    for (size_t i = 0; i < proofs.size(); ++i) {
+        holds = print_proof(n, argv[i + 3], proofs[i]) && holds;
+        in_table.push_back(&proofs[i]);
+    }
+    std::string heading = figures_heading();
+    for (size_t at = 0, next; at < heading.size(); at = next + 1) {
+        next = heading.find('\n', at);
+        std::printf("table heading: %s\n", heading.substr(at, next - at).c_str());
+    }
+    std::printf("table row: %s", figures_row(figures, in_table).c_str());
     std::printf("%s\n", holds ? "every rule holds" : "a rule fails");
     return holds ? EXIT_HOLDS : EXIT_FAILS;
 }

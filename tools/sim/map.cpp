@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -138,6 +139,22 @@ bool write_png(const Canvas &canvas, const std::string &path) {
     return static_cast<bool>(file);
 }
 
+// The kinds of hazard in the order they are drawn: spikes over lava.
+constexpr HazardKind HAZARD_DRAWING_ORDER[] = {HazardKind::lava, HazardKind::spike};
+static_assert(std::size(HAZARD_DRAWING_ORDER) == std::size(HAZARD_KINDS), "every kind of hazard has its place");
+
+// Every hazard of the kind, in the kind's colour.
+void fill_hazards(Canvas &canvas, const Level &level, HazardKind kind) {
+    switch (kind) {
+    case HazardKind::spike:
+        for (const Spike &s : level.spikes) fill_spike(canvas, s, SPIKE);
+        return;
+    case HazardKind::lava:
+        for (const Rectangle &r : level.lava) fill_rectangle(canvas, r, LAVA);
+        return;
+    }
+}
+
 } // namespace
 
 bool write_level_map(const Level &level, const std::vector<std::vector<Vector2>> &paths, const std::string &path) {
@@ -153,8 +170,17 @@ bool write_level_map(const Level &level, const std::vector<std::vector<Vector2>>
         include(r.x + r.width, r.y + r.height);
     };
     for (const Rectangle &r : level.colliders) include_rectangle(r);
-    for (const Rectangle &r : level.lava) include_rectangle(r);
-    for (const Spike &s : level.spikes) include(s.p1.x, s.p1.y), include(s.p3.x, s.p3.y), include(s.p2.x, s.p2.y);
+    for (HazardKind kind : HAZARD_KINDS) {
+        switch (kind) {
+        case HazardKind::spike:
+            for (const Spike &s : level.spikes)
+                include(s.p1.x, s.p1.y), include(s.p3.x, s.p3.y), include(s.p2.x, s.p2.y);
+            break;
+        case HazardKind::lava:
+            for (const Rectangle &r : level.lava) include_rectangle(r);
+            break;
+        }
+    }
     include_rectangle(level.finish);
     for (const auto &p : paths)
         for (Vector2 v : p) include(v.x, v.y);
@@ -168,8 +194,7 @@ bool write_level_map(const Level &level, const std::vector<std::vector<Vector2>>
     canvas.pixels.assign(static_cast<size_t>(canvas.width) * canvas.height, BACKGROUND);
 
     for (const Rectangle &r : level.colliders) fill_rectangle(canvas, r, COLLIDER);
-    for (const Rectangle &r : level.lava) fill_rectangle(canvas, r, LAVA);
-    for (const Spike &s : level.spikes) fill_spike(canvas, s, SPIKE);
+    for (HazardKind kind : HAZARD_DRAWING_ORDER) fill_hazards(canvas, level, kind);
     outline_rectangle(canvas, level.finish, FINISH);
     for (const auto &p : paths)
         for (size_t i = 1; i < p.size(); ++i) draw_line(canvas, p[i - 1], p[i], PATH);

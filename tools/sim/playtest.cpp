@@ -467,7 +467,7 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     Replay replay;
     replay.start.kind = StartKind::level;
     replay.start.level = level;
-    replay.sensitivity = PROOF_SENSITIVITY;
+    replay.save.sensitivity = PROOF_SENSITIVITY;
     if (!sim_begin(worker.sim, replay)) return false;
     worker.start = worker.sim.game.player;
     worker.box = collider_box(worker.sim.game.loaded_level);
@@ -560,7 +560,7 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
         if (truth.dead) {
             result.end = TrialEnd::died;
             NearestHazard near = nearest_hazard(game.loaded_level, truth.pos);
-            result.killer_kind = near.hazard.lava ? 2 : 1;
+            result.killer = near.hazard.kind;
             return result;
         }
         // A finish counts even where the frame also carried the body past the
@@ -747,7 +747,7 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
         case TrialEnd::unfinished: s.unfinished++; break;
         }
         if (r.end == TrialEnd::died || r.end == TrialEnd::fell) {
-            std::string kind = r.end == TrialEnd::fell ? "fall" : r.killer_kind == 2 ? "lava" : "spike";
+            std::string kind = r.end == TrialEnd::fell ? "fall" : hazard_kind_name(r.killer);
             cells[{kind, static_cast<int>(std::floor(r.where.x / DEATH_CELL)),
                    static_cast<int>(std::floor(r.where.y / DEATH_CELL))}]++;
         }

@@ -43,9 +43,9 @@ struct TrialResult {
     int32_t trial = 0;
     TrialEnd end = TrialEnd::unfinished;
     int64_t frames = 0;
-    Vector2 where{0, 0};     // the body where the run ended
-    int32_t killer_kind = 0; // for a death: 1 spike, 2 lava; 0 otherwise
-    float spike_overlap = 0; // deepest overlap of the body's circle with a spike triangle, 0 when clear
+    Vector2 where{0, 0};                   // the body where the run ended
+    HazardKind killer = HazardKind::spike; // for a death: what killed
+    float spike_overlap = 0;               // deepest overlap of the body's circle with a spike triangle, 0 when clear
 };
 
 // The box of the level's colliders; a body beyond its left, right or bottom

@@ -274,7 +274,7 @@ SolveResult solve_level(int level, const SolveSettings &settings) {
     Replay replay;
     replay.start.kind = StartKind::level;
     replay.start.level = level;
-    replay.sensitivity = 0.32f;
+    replay.save.sensitivity = PROOF_SENSITIVITY;
     Simulation sim;
     if (!sim_begin(sim, replay)) return result;
     std::vector<Vector2> mouse;
@@ -303,7 +303,7 @@ SolveResult solve_whole_game(const SolveSettings &settings) {
     SolveResult result;
     Replay replay;
     replay.start.kind = StartKind::title;
-    replay.sensitivity = 0.32f;
+    replay.save.sensitivity = PROOF_SENSITIVITY;
     Simulation sim;
     if (!sim_begin(sim, replay)) return result;
     const HandLimits &hand = settings.hand;

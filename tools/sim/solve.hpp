@@ -91,7 +91,7 @@ struct SolveResult {
 SolveResult solve_level(int level, const SolveSettings &settings);
 
 // The whole game from the title with a fresh save: the menus walked with
-// keys, every level from 0 to 9 searched from the state the game is in when
+// keys, every level in table order searched from the state the game is in when
 // it starts and confirmed, and back to the title.
 SolveResult solve_whole_game(const SolveSettings &settings);
 

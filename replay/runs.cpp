@@ -64,12 +64,11 @@ void begin_run_log(RunLog &log, const Game &game) {
 }
 
 void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
-    game.save.mouse_sense = replay.sensitivity;
-    if (replay.save.given) {
-        game.save.target_fps = replay.save.target_fps;
-        game.save.DO_NOT_CHANGE = replay.save.progress_code;
-        game.save.volume = replay.save.volume;
+    if (replay.save_given) {
+        game.save = replay.save;
         plat_set_master_volume(applied_volume(game.save.volume));
+    } else {
+        game.save.sensitivity = replay.save.sensitivity;
     }
     begin_run_log(log, game);
     if (replay.start.kind != StartKind::title) {

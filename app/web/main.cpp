@@ -13,7 +13,7 @@
 #include "assets.hpp"
 #include "shell.hpp"
 #include "wav_files.hpp"
-#include "web/web_platform.hpp"
+#include "web_platform.hpp"
 
 namespace {
 

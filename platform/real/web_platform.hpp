@@ -1,5 +1,5 @@
 // web_platform.hpp: what the browser's side of the platform layer adds for
-// the web build's entry point (game/web/main.cpp) and for raylib_backend.cpp.
+// the web build's entry point (app/web/main.cpp) and for raylib_backend.cpp.
 // The browser drives the frames; the page (shell.html) shows the messages.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "runs.hpp"
 #include "save.hpp"
 #include "shell.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -106,7 +107,7 @@ int replay(const std::string &path) {
                               std::to_string(total_frames(script)) + " frames")
                                  .c_str());
         result.runs = log.runs;
-        result.progress_code = game.save.DO_NOT_CHANGE;
+        result.progress_code = game.save.progress_code;
         result.frames = log.frames_played;
         result.player = game.player;
         shut_down(game);
@@ -244,8 +245,8 @@ int record(const std::string &path, const std::string &trace_path) {
     // The session as it began: the title, with the save as start-up read it.
     Replay header;
     header.start.kind = StartKind::title;
-    header.sensitivity = game.save.mouse_sense;
-    header.save = ReplaySave{true, game.save.target_fps, game.save.DO_NOT_CHANGE, game.save.volume};
+    header.save = game.save;
+    header.save_given = true;
     write_recorded(rec, replay_header_text(header));
     write_traced(trace, trace_heading() + "\n");
 

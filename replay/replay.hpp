@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "levels.hpp"
+#include "save.hpp"
 #include "platform.hpp"
 
 // No replay may hold more frames than this (about 46 hours at 60 frames a second).
@@ -93,19 +94,13 @@ struct Expectation {
     int32_t progress_code = 0; // the stored progress code at the end
 };
 
-// The save the game starts with, beyond the sensitivity (a recording made with a
-// save of its own); without it the save is fresh.
-struct ReplaySave {
-    bool given = false;
-    int32_t target_fps = 60;
-    int32_t progress_code = 358;
-    float volume = 0.06f;
-};
-
 struct Replay {
     ReplayStart start;
-    float sensitivity = 0.32f;
-    ReplaySave save;
+    // The save the game starts with: a fresh one with this sensitivity
+    // ("sensitivity"), or every field as given ("save": a recording made with a
+    // save of its own).
+    Savefile save;
+    bool save_given = false;
     bool carry_aim = false;   // `aim X Y`: the run begins with this aim offset
     Vector2 aim_offset{0, 0}; // set after the start is made, before the first frame
     Expectation expect;

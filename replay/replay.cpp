@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 #include <filesystem>
 
-#include "frame_source.hpp"
+#include "text_files.hpp"
 
 namespace {
 
@@ -22,6 +23,18 @@ constexpr int64_t MAX_FRACTION_TERM = 1 << 24;
 constexpr std::string_view CLOCK_PREFIX = "clock=";
 constexpr const char *CLOCK_TOO_FAR = "the frame times take the clock past 2^62 nanoseconds (146 years)";
 constexpr const char *SENSITIVITY_TWICE = "\"save\" holds the sensitivity: a replay has \"sensitivity\" or \"save\"";
+
+// "\"save\" takes the sensitivity, the frame-rate cap, the progress code and the volume".
+const std::string SAVE_LINE_FORM = [] {
+    const char *const names[] = {
+#define BRENK_SAVE_FIELD(type, field, key, initial, what) what,
+#include "save_fields.inc"
+    };
+    std::string text = "\"save\" takes";
+    for (size_t i = 0; i < std::size(names); ++i)
+        text += std::string(i == 0 ? " " : i + 1 < std::size(names) ? ", " : " and ") + names[i];
+    return text;
+}();
 
 const char *const outcome_names[] = {"passed", "failed", "finished", "died", "unfinished"};
 
@@ -131,6 +144,12 @@ template <typename T> std::string shortest_text(T value) {
 
 bool parse_double(std::string_view token, double &value) { return parse_whole(token, value) && std::isfinite(value); }
 
+// A save field's value in a "save" line: a float in the replay's forms, or a whole number.
+bool parse_save_value(std::string_view token, float &value) { return parse_replay_float(token, value); }
+bool parse_save_value(std::string_view token, int32_t &value) { return parse_whole(token, value); }
+std::string save_value_text(float value) { return format_replay_float(value); }
+std::string save_value_text(int32_t value) { return std::to_string(value); }
+
 // Appended piece by piece: GCC 12 at -O3 wrongly flags a literal + a temporary (-Wrestrict).
 std::string in_quotes(std::string_view token, size_t max_bytes = MAX_ECHO_BYTES) {
     std::string out = "\"";
@@ -196,7 +215,8 @@ struct Reader {
             s.kind = StartKind::title;
         } else if (t.size() == 3 && t[1] == "level") {
             if (!parse_whole(t[2], s.level) || s.level < 0 || s.level >= LEVEL_COUNT)
-                return fail("the level is a row of the level table, 0 to 9, not " + in_quotes(t[2]));
+                return fail("the level is a row of the level table, 0 to " + std::to_string(LEVEL_COUNT - 1) +
+                            ", not " + in_quotes(t[2]));
             s.kind = StartKind::level;
         } else if (t.size() == 4 && t[1] == "file") {
             if (!parse_double(t[3], s.pass_time) || s.pass_time < 0)
@@ -213,7 +233,7 @@ struct Reader {
     bool sensitivity(const std::vector<std::string_view> &t) {
         if (seen.sensitivity) return fail("a second \"sensitivity\" line");
         if (seen.save) return fail(SENSITIVITY_TWICE);
-        if (t.size() != 2 || !parse_replay_float(t[1], replay.sensitivity))
+        if (t.size() != 2 || !parse_replay_float(t[1], replay.save.sensitivity))
             return fail("\"sensitivity\" takes one finite number");
         seen.sensitivity = true;
         return true;
@@ -223,11 +243,13 @@ struct Reader {
     bool save(const std::vector<std::string_view> &t) {
         if (seen.save) return fail("a second \"save\" line");
         if (seen.sensitivity) return fail(SENSITIVITY_TWICE);
-        ReplaySave &s = replay.save;
-        if (t.size() != 5 || !parse_replay_float(t[1], replay.sensitivity) || !parse_whole(t[2], s.target_fps) ||
-            !parse_whole(t[3], s.progress_code) || !parse_replay_float(t[4], s.volume))
-            return fail("\"save\" takes the sensitivity, the frame-rate cap, the progress code and the volume");
-        s.given = true;
+        size_t at = 0;
+        bool read = true;
+#define BRENK_SAVE_FIELD(type, field, key, initial, what)                                                              \
+    read = read && ++at < t.size() && parse_save_value(t[at], replay.save.field);
+#include "save_fields.inc"
+        if (!read || at + 1 != t.size()) return fail(SAVE_LINE_FORM);
+        replay.save_given = true;
         seen.save = true;
         return true;
     }
@@ -520,11 +542,14 @@ std::string replay_header_text(const Replay &replay) {
         break;
     }
     }
-    if (replay.save.given)
-        out += "save " + format_replay_float(replay.sensitivity) + " " + std::to_string(replay.save.target_fps) + " " +
-               std::to_string(replay.save.progress_code) + " " + format_replay_float(replay.save.volume) + "\n";
-    else
-        out += "sensitivity " + format_replay_float(replay.sensitivity) + "\n";
+    if (replay.save_given) {
+        out += "save";
+#define BRENK_SAVE_FIELD(type, field, key, initial, what) out += " " + save_value_text(replay.save.field);
+#include "save_fields.inc"
+        out += "\n";
+    } else {
+        out += "sensitivity " + format_replay_float(replay.save.sensitivity) + "\n";
+    }
     if (replay.carry_aim)
         out +=
             "aim " + format_replay_float(replay.aim_offset.x) + " " + format_replay_float(replay.aim_offset.y) + "\n";

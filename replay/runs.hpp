@@ -52,7 +52,7 @@ void end_run_log(RunLog &log);
 struct PlayResult {
     bool started = false;
     std::vector<RunRecord> runs;
-    int32_t progress_code = 0; // DO_NOT_CHANGE at the end
+    int32_t progress_code = 0; // the save's progress code at the end
     int64_t frames = 0;
     Player player; // as the last frame left it
 };
