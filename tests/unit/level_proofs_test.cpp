@@ -119,7 +119,10 @@ TEST(LevelProofs, AtLeastThreeLevelsClimb) {
         for (const CheckedProof &proof : checked.proofs)
             if (proof.figures) least = least < 0 ? proof.figures->rise : std::min(least, proof.figures->rise);
         if (least >= CLIMB_RISE) climbing++;
-        rises += " " + std::to_string(checked.level.level) + ":" + std::to_string(static_cast<int>(least));
+        rises += ' ';
+        rises += std::to_string(checked.level.level);
+        rises += ':';
+        rises += std::to_string(static_cast<int>(least));
     }
     EXPECT_GE(climbing, CLIMBING_LEVELS) << "levels whose proofs rise " << CLIMB_RISE
                                          << " units above an earlier low point; rises by level:" << rises;

@@ -4,6 +4,7 @@
 
 #include "check.hpp"
 #include "playtest.hpp"
+#include "runner.hpp"
 
 namespace {
 
@@ -72,6 +73,22 @@ TEST(Playtester, PassesTheFirstLevelInAFewTries) {
     int passed = 0;
     for (const TrialResult &r : play_trials(0, settings)) passed += r.end == TrialEnd::passed;
     EXPECT_GE(passed, 1) << "of " << settings.trials << " seeded trials of level 0";
+}
+
+// A trial written out as a replay is the same run in the whole game, frame
+// for frame: what the playtester saw is what a player watching it sees.
+TEST(Playtester, ARecordedTrialPlaysBackAsTheSameRun) {
+    PlaytestSettings settings = settings_for(1);
+    for (int trial : {0, 1, 2}) {
+        Replay replay;
+        const TrialResult result = play_trial(0, settings, trial, &replay);
+        const PlayResult played = play_replay(replay);
+        ASSERT_EQ(played.runs.size(), 1u) << "trial " << trial;
+        EXPECT_EQ(played.frames, result.frames) << "trial " << trial;
+        EXPECT_EQ(played.player.pos.x, result.where.x) << "trial " << trial;
+        EXPECT_EQ(played.player.pos.y, result.where.y) << "trial " << trial;
+        EXPECT_EQ(played.player.dead, result.end == TrialEnd::died) << "trial " << trial;
+    }
 }
 
 // Trials are seeded by their index alone: the same with one worker or two.

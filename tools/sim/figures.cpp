@@ -10,10 +10,15 @@ constexpr const char *MISSING = "—";
 
 // Whole units with a comma between thousands: "3,621".
 std::string grouped(double value) {
-    std::string digits = std::to_string(static_cast<long long>(value + (value < 0 ? -0.5 : 0.5)));
-    size_t first = digits[0] == '-' ? 1 : 0;
-    for (size_t at = digits.size(); at > first + 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(static_cast<long long>(value + (value < 0 ? -0.5 : 0.5)));
+    const size_t first = digits[0] == '-' ? 1 : 0;
+    // Built by appends: an insert into the middle trips GCC 12's -Wrestrict in release builds.
+    std::string out = digits.substr(0, first);
+    for (size_t i = first; i < digits.size(); ++i) {
+        if (i > first && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string printed(const char *format, double value) {

@@ -99,17 +99,34 @@ HazardGrid hazard_grid(const Level &level) {
         HazardRef ref;
     };
     std::vector<Box> boxes;
-    for (size_t k = 0; k < level.spikes.size(); ++k) {
-        const Spike &s = level.spikes[k];
-        boxes.push_back({std::min({s.p1.x, s.p2.x, s.p3.x}) - reach, std::min({s.p1.y, s.p2.y, s.p3.y}) - reach,
-                         std::max({s.p1.x, s.p2.x, s.p3.x}) + reach, std::max({s.p1.y, s.p2.y, s.p3.y}) + reach,
-                         HazardRef{false, static_cast<int>(k)}});
-    }
-    for (size_t k = 0; k < level.lava.size(); ++k) {
-        const Rectangle &r = level.lava[k];
-        boxes.push_back({r.x - reach, r.y - reach, r.x + r.width + reach, r.y + r.height + reach,
-                         HazardRef{true, static_cast<int>(k)}});
-    }
+    for (HazardKind kind : HAZARD_KINDS)
+        for (size_t k = 0; k < hazard_count(level, kind); ++k) {
+            const HazardRef ref{kind, static_cast<int>(k)};
+            Box b{0, 0, 0, 0, ref};
+            switch (kind) {
+            case HazardKind::spike: {
+                const Spike &s = level.spikes[k];
+                b.left = std::min({s.p1.x, s.p2.x, s.p3.x});
+                b.top = std::min({s.p1.y, s.p2.y, s.p3.y});
+                b.right = std::max({s.p1.x, s.p2.x, s.p3.x});
+                b.bottom = std::max({s.p1.y, s.p2.y, s.p3.y});
+                break;
+            }
+            case HazardKind::lava: {
+                const Rectangle &r = level.lava[k];
+                b.left = r.x;
+                b.top = r.y;
+                b.right = r.x + r.width;
+                b.bottom = r.y + r.height;
+                break;
+            }
+            }
+            b.left -= reach;
+            b.top -= reach;
+            b.right += reach;
+            b.bottom += reach;
+            boxes.push_back(b);
+        }
     if (boxes.empty()) return grid;
     float right = -INFINITY, bottom = -INFINITY;
     grid.left = grid.top = INFINITY;
@@ -120,7 +137,8 @@ HazardGrid hazard_grid(const Level &level) {
         bottom = std::max(bottom, b.bottom);
     }
     // A level too big for a grid of a few million cells is looked at whole.
-    const double columns = std::ceil((right - grid.left) / GRID_CELL), rows = std::ceil((bottom - grid.top) / GRID_CELL);
+    const double columns = std::ceil((right - grid.left) / GRID_CELL),
+                 rows = std::ceil((bottom - grid.top) / GRID_CELL);
     if (!(columns * rows < 4e6)) {
         grid.columns = grid.rows = 1;
         grid.cells.resize(1);
@@ -162,7 +180,7 @@ Clearance clearance(const HazardGrid &grid, const Level &level, Vector2 pos) {
     }
     for (const HazardRef &h : grid.cells[cell]) {
         const float d = distance_to_hazard(pos, level, h) - BODY_RADIUS;
-        float &least = h.lava ? clear.lava : clear.spike;
+        float &least = h.kind == HazardKind::spike ? clear.spike : clear.lava;
         least = std::min(least, d);
     }
     return clear;
@@ -240,7 +258,7 @@ struct Node {
     Stroke stroke;
     int segment = 0;
     float score = 0;
-    int root = 0;  // index of the first decision
+    int root = 0;   // index of the first decision
     int alive = 0;  // frames lived
     float risk = 0; // how far within DANGER_MARGIN of a hazard the body came, at most
     bool dead = false;
@@ -641,7 +659,7 @@ TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, R
         *replay = Replay{};
         replay->start.kind = StartKind::level;
         replay->start.level = level;
-        replay->sensitivity = PROOF_SENSITIVITY;
+        replay->save.sensitivity = PROOF_SENSITIVITY;
         for (Vector2 m : motions) {
             FrameSpan span;
             span.input.dt = settings.hand.frame_time;
