@@ -74,9 +74,10 @@ struct Draws {
 
 constexpr int MAX_PLAN_HOLDS = 24;
 
-// A person keeps away from what kills: a plan that brings the body's circle
-// within DANGER_MARGIN units of a spike or lava ranks lower, by RISK_WEIGHT
-// units of the line for each unit it comes closer.
+// A person who errs keeps away from what kills: a plan that brings the body's
+// circle within DANGER_MARGIN units of a spike or lava ranks lower, by
+// RISK_WEIGHT units of the line for each unit it comes closer. A player who
+// makes no error at all (the playtester's own check) keeps no margin.
 constexpr float DANGER_MARGIN = 40.0f;
 constexpr float RISK_WEIGHT = 8.0f;
 constexpr float FINISH_FRAME = 30.0f;
@@ -197,6 +198,7 @@ struct Line {
     double fps = 60;                     // the proof's frames a second
     Route route;
     HazardGrid hazards; // where the spikes and the lava are, for keeping clear of them
+    float margin = 0;   // how far from them the player keeps: DANGER_MARGIN, or 0 for a player without error
 };
 
 // How far along the line a state is, less its distance from the line; moves `index` on.
@@ -287,7 +289,7 @@ void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vec
             node.dead = true;
             break;
         }
-        node.risk = std::max(node.risk, DANGER_MARGIN - std::min(clear.spike, clear.lava));
+        node.risk = std::max(node.risk, route.margin - std::min(clear.spike, clear.lava));
         node.alive++;
         if (game.player.finished) node.finished = true;
     }
@@ -490,6 +492,8 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     worker.start = worker.sim.game.player;
     worker.box = collider_box(worker.sim.game.loaded_level);
     worker.line.hazards = hazard_grid(worker.sim.game.loaded_level);
+    const bool errs = settings.error > 0 || settings.jitter > 0 || settings.reaction_ms > 0;
+    worker.line.margin = errs ? DANGER_MARGIN : 0.0f;
     worker.ready = true;
     return true;
 }
