@@ -2,7 +2,8 @@
 # playtest.sh [BUILD_DIR] [TRIALS] [LEVELS...]: the difficulty curve. Plays
 # every level (or the ones given) with brenk-sim playtest at 60 and 144 fps,
 # TRIALS trials each (default 100), and writes the table into docs/levels.md
-# between its markers, with the date, the trial counts and the time taken.
+# between its markers, with the date, the trial counts and the time taken,
+# and each level's pass rates into the README's table of the curve.
 # PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,7 +12,8 @@ trials=${2:-100}
 shift 2 || shift $# || true
 levels=("$@")
 # Every level: one a BRENK_LEVEL line of the asset list.
-[ ${#levels[@]} -gt 0 ] || levels=($(seq 0 $(($(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") - 1))))
+final=$(($(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") - 1))
+[ ${#levels[@]} -gt 0 ] || mapfile -t levels < <(seq 0 "$final")
 doc="$root/docs/levels.md"
 begin='<!-- playtest table: begin -->'
 end='<!-- playtest table: end -->'
@@ -55,4 +57,33 @@ if grep -q "$begin" "$doc"; then
 else
   { echo; cat "$table"; } >>"$doc"
 fi
-echo "playtest: the table is in docs/levels.md ($seconds s)" >&2
+# The README's curve: each level's pass rate beside it, from the same rows.
+readme="$root/README.md"
+curve_begin='<!-- curve: begin -->'
+curve_end='<!-- curve: end -->'
+if grep -q "$curve_begin" "$readme"; then
+  curve=$(mktemp)
+  trap 'rm -f "$rows" "$table" "$curve"' EXIT
+  {
+    echo "$curve_begin"
+    echo "| Level | Passed at 60 fps (95 % interval) of trials | Passed at 144 fps |"
+    echo "|---|---|---|"
+    awk -F'|' -v final="$final" '
+      { gsub(/ /, "", $2); gsub(/ /, "", $3); gsub(/ /, "", $4)
+        pass = $5; sub(/^ */, "", pass); sub(/ *$/, "", pass)
+        cell[$2 "," $3] = pass " of " $4; if (!($2 in seen)) { seen[$2] = 1; order[++n] = $2 } }
+      END { for (i = 1; i <= n; i++) { l = order[i]
+              name = (l == final) ? l " (THE END: finished)" : l
+              a = cell[l ",60"]; b = cell[l ",144"]
+              printf "| %s | %s | %s |\n", name, (a == "" ? "—" : a), (b == "" ? "—" : b) } }
+    ' "$rows"
+    echo "$curve_end"
+  } >"$curve"
+  awk -v begin="$curve_begin" -v end="$curve_end" -v table="$curve" '
+    $0 == begin { while ((getline line < table) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0; next }
+    !skipping { print }
+  ' "$readme" >"$readme.new"
+  mv "$readme.new" "$readme"
+fi
+echo "playtest: the table is in docs/levels.md and the curve in README.md ($seconds s)" >&2
