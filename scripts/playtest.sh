@@ -7,6 +7,7 @@
 # PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/markers.sh"
 sim="$root/${1:-build}/brenk-sim"
 trials=${2:-100}
 shift 2 || shift $# || true
@@ -48,12 +49,7 @@ trap 'rm -f "$rows" "$table"' EXIT
 } >"$table"
 
 if grep -q "$begin" "$doc"; then
-  awk -v begin="$begin" -v end="$end" -v table="$table" '
-    $0 == begin { while ((getline line < table) > 0) print line; skipping = 1; next }
-    $0 == end { skipping = 0; next }
-    !skipping { print }
-  ' "$doc" >"$doc.new"
-  mv "$doc.new" "$doc"
+  replace_between "$doc" "$begin" "$end" "$table"
 else
   { echo; cat "$table"; } >>"$doc"
 fi
@@ -79,11 +75,6 @@ if grep -q "$curve_begin" "$readme"; then
     ' "$rows"
     echo "$curve_end"
   } >"$curve"
-  awk -v begin="$curve_begin" -v end="$curve_end" -v table="$curve" '
-    $0 == begin { while ((getline line < table) > 0) print line; skipping = 1; next }
-    $0 == end { skipping = 0; next }
-    !skipping { print }
-  ' "$readme" >"$readme.new"
-  mv "$readme.new" "$readme"
+  replace_between "$readme" "$curve_begin" "$curve_end" "$curve"
 fi
 echo "playtest: the table is in docs/levels.md and the curve in README.md ($seconds s)" >&2

@@ -26,6 +26,7 @@
 #   --no-game    the whole game is not searched again
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/markers.sh"
 
 usage() {
   echo "usage: $0 [--build DIR] [--figures] [--no-game] [LEVEL...]" >&2
@@ -166,12 +167,7 @@ table="$work/table"
   echo
   echo "$end"
 } >"$table"
-awk -v begin="$begin" -v end="$end" -v table="$table" '
-  $0 == begin { while ((getline line < table) > 0) print line; skipping = 1; next }
-  $0 == end { skipping = 0; next }
-  !skipping { print }
-' "$doc" >"$doc.new"
-mv "$doc.new" "$doc"
+replace_between "$doc" "$begin" "$end" "$table"
 echo "reprove: the maps are in docs/maps, the figures in docs/levels.md"
 
 if [ ${#missing[@]} -eq 0 ]; then
