@@ -21,19 +21,8 @@ start=$SECONDS
 "$root/scripts/build_web.sh"
 echo "== web: built in $((SECONDS - start)) s"
 
-passed=0
-failed=0
-check() { # name command...
-  local name=$1
-  shift
-  if "$@"; then
-    echo "PASS: web $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: web $name"
-    failed=$((failed + 1))
-  fi
-}
+checks_name=web
+source "$root/scripts/checks.sh"
 
 # Node's own fetch would be asked for the wasm file by the page's loader; the
 # tools load it synchronously, so nothing is fetched.
@@ -75,11 +64,9 @@ if [ -x "$linux_sim" ]; then
     check "replay $(basename "$replay") traced under Node.js" same_trace "$replay"
   done
 else
-  echo "FAIL: web replays: no Linux brenk-sim at $linux_sim to compare with"
-  failed=$((failed + 1))
+  fail replays "no Linux brenk-sim at $linux_sim to compare with"
 fi
 check "clips made in wasm equal the Linux generator's" same_clips
 check "page in headless Chromium" /usr/bin/python3 "$root/tests/web/page_test.py" "$out" "$root/docs/screenshots/title.png"
 
-echo "web: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_summary

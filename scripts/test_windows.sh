@@ -40,19 +40,8 @@ else
   echo "== windows: Wine prefix ($wine_version) already made"
 fi
 
-passed=0
-failed=0
-check() { # name command...
-  local name=$1
-  shift
-  if "$@"; then
-    echo "PASS: windows $name"
-    passed=$((passed + 1))
-  else
-    echo "FAIL: windows $name"
-    failed=$((failed + 1))
-  fi
-}
+checks_name=windows
+source "$root/scripts/checks.sh"
 
 # Windows ends printed lines with CR LF.
 wine_out() { DISPLAY='' wine "$@" | sed 's/\r$//'; }
@@ -94,11 +83,9 @@ if [ -x "$linux_sim" ]; then
   done
   cd - >/dev/null
 else
-  echo "FAIL: windows replays: no Linux brenk-sim at $linux_sim to compare with"
-  failed=$((failed + 1))
+  fail replays "no Linux brenk-sim at $linux_sim to compare with"
 fi
 check "game under Wine" "$root/tests/e2e/windows.sh" "$out/brenk.exe"
 wineserver -k 2>/dev/null || true
 
-echo "windows: $passed passed, $failed failed"
-[ "$failed" = 0 ]
+checks_summary

@@ -145,29 +145,28 @@ def message_shown(browser, page_url, words):
     return shown and visible and words in text, text
 
 
+def message_shown_in(page_folder, words, extra_flags=()):
+    """Serves the folder, opens its page in a browser of its own, and looks for the message."""
+    server, url = cdp.serve(page_folder)
+    browser = cdp.Browser(extra_flags=list(extra_flags))
+    try:
+        return message_shown(browser, url + "index.html", words)
+    finally:
+        browser.close()
+        server.shutdown()
+
+
 # Without WebGL: a message, not a blank page.
-server, url = cdp.serve(folder)
-browser = cdp.Browser(extra_flags=["--disable-3d-apis"])
-try:
-    ok, text = message_shown(browser, url + "index.html", "no WebGL 2")
-    check("says so where WebGL 2 is missing", ok, text)
-finally:
-    browser.close()
-    server.shutdown()
+ok, text = message_shown_in(folder, "no WebGL 2", ["--disable-3d-apis"])
+check("says so where WebGL 2 is missing", ok, text)
 
 # Without its wasm file: a message too.
 broken = os.path.join(work, "no-wasm")
 os.makedirs(broken)
 for name in ("index.html", "brenk.js"):
     shutil.copy(os.path.join(folder, name), broken)
-server, url = cdp.serve(broken)
-browser = cdp.Browser()
-try:
-    ok, text = message_shown(browser, url + "index.html", "could not be loaded")
-    check("says so where the wasm file cannot be loaded", ok, text)
-finally:
-    browser.close()
-    server.shutdown()
+ok, text = message_shown_in(broken, "could not be loaded")
+check("says so where the wasm file cannot be loaded", ok, text)
 
 passed = sum(results)
 print("web page: %d passed, %d failed" % (passed, len(results) - passed))

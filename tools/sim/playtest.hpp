@@ -5,8 +5,10 @@
 // plans from the state the game was in `reaction_ms` ago, rolled forward with
 // the input it meant to give since then: it knows its intentions, not its
 // errors. The plan is a small beam search over strokes about a second ahead,
-// ranked by progress along the level's route as the solver ranks them, with
-// any run that dies or touches a spike with the body's circle dropped. Only the
+// ranked by how closely it follows the line of the level's proof and how far
+// along it, less a cost for coming near a spike or lava (a player who errs
+// keeps a margin), with any run that dies or touches a spike with the body's
+// circle dropped. Only the
 // first decision is carried out: its stroke scaled by 1 + e, e drawn from
 // Normal(0, error), and its boundary moved by a whole number of frames drawn
 // uniformly from -jitter..jitter. It never reads ahead of the game and never
