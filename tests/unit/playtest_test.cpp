@@ -54,17 +54,21 @@ PlaytestSettings settings_for(int trials) {
     return settings;
 }
 
-// Without error, jitter or delay the playtester sees the game as it is and does what it means.
-TEST(Playtester, WithoutErrorPassesTheLongRun) {
+// Without error, jitter or delay the playtester sees the game as it is and
+// does what it means: it passes the long run, and the sprint, whose pass time
+// it makes only by keeping the proof's pace.
+TEST(Playtester, WithoutErrorPassesTheLongRunAndTheSprint) {
     PlaytestSettings settings = settings_for(1);
     settings.error = 0;
     settings.jitter = 0;
     settings.reaction_ms = 0;
-    for (const HandLimits &hand : {SLOW_HAND_60, SLOW_HAND_144}) {
-        settings.hand = hand;
-        TrialResult result = play_trial(1, settings, 0);
-        EXPECT_EQ(result.end, TrialEnd::passed) << describe_trial(result, frames_per_second(hand));
-    }
+    for (int level : {1, 2})
+        for (const HandLimits &hand : {SLOW_HAND_60, SLOW_HAND_144}) {
+            settings.hand = hand;
+            TrialResult result = play_trial(level, settings, 0);
+            EXPECT_EQ(result.end, TrialEnd::passed)
+                << "level " << level << ": " << describe_trial(result, frames_per_second(hand));
+        }
 }
 
 // With the default errors a person passes the first level now and then at least.

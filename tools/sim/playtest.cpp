@@ -81,6 +81,12 @@ constexpr int MAX_PLAN_HOLDS = 24;
 constexpr float DANGER_MARGIN = 40.0f;
 constexpr float RISK_WEIGHT = 8.0f;
 constexpr float FINISH_FRAME = 30.0f;
+// A plan of the proof's own strokes is carried out while it scores no more
+// than this many units of the line below the best plan.
+constexpr float LEARNED_TRUST = 40.0f;
+// The player finds its place in the proof again when the frame its state
+// matches is this many units nearer than the one it counted to.
+constexpr float RESYNC_DISTANCE = 16.0f;
 
 // The hazards near each cell of the level: a cell lists every spike and lava
 // rectangle within DANGER_MARGIN of a body centred anywhere in it, so a frame
@@ -193,12 +199,14 @@ Clearance clearance(const HazardGrid &grid, const Level &level, Vector2 pos) {
 struct Line {
     bool tracked = false;
     std::vector<Vector2> pos, vel, hand; // per frame of the proof
+    std::vector<Vector2> mouse;          // the proof's mouse motion in each frame, at the player's frame rate
     std::vector<float> at;               // path length at each frame
     int window = 0;                      // frames ahead of the last match a match is looked for
     double fps = 60;                     // the proof's frames a second
     Route route;
     HazardGrid hazards; // where the spikes and the lava are, for keeping clear of them
     float margin = 0;   // how far from them the player keeps: DANGER_MARGIN, or 0 for a player without error
+    float trust = 0;    // how much worse than the best plan the proof's own strokes may score and still be chosen
 };
 
 // How far along the line a state is, less its distance from the line; moves `index` on.
@@ -352,10 +360,12 @@ int root_of(Vector2 target, const HandLimits &hand) {
 
 // The next strokes from the believed state: a small beam search, and the
 // plans kept from the last decision carried on by a hold and extended (a
-// person keeps to a plan that still works). `ideas` holds the plans kept,
+// person keeps to a plan that still works), and the proof's own strokes from
+// the frame of it the player believes it is at (`follow`, kept by the clock)
+// and from the frame the believed state matches best (`segment`). `ideas` holds the plans kept,
 // best first, a target per hold; the first is carried out.
 void plan(Game &game, const Line &route, const HandLimits &hand, const Player &belief, const Stroke &stroke,
-          int segment, bool stuck, std::vector<std::vector<Vector2>> &ideas) {
+          int segment, int follow, bool stuck, std::vector<std::vector<Vector2>> &ideas) {
     const int later = stuck ? STUCK_LATER : PLAN_LATER;
     const int later_holds = stuck ? 1 : PLAN_LATER_HOLDS;
     const int width = stuck ? STUCK_WIDTH : PLAN_WIDTH;
@@ -425,7 +435,46 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                 pool.push_back(n);
             }
     }
+    // The moves the proof made from the moment of it the believed state is
+    // nearest: a player who has seen the level played tries those strokes
+    // too, from where they are, and ranks them with the rest. Sampled at the
+    // end and at the middle of each of the proof's holds from that moment.
+    // It keeps to them while they do about as well as the best plan found.
+    Node learned;
+    bool has_learned = false;
+    if (route.tracked && !route.mouse.empty()) {
+        const double per_hold = hand.hold_frames * hand.frame_time * route.fps;
+        const int64_t proof_hold = std::max<int64_t>(1, std::lround(per_hold));
+        const int64_t last = static_cast<int64_t>(route.mouse.size()) - 1;
+        // Each of the player's holds takes the target of the proof's hold (the
+        // proof's holds start at its frame 0, and a hold's target is where its
+        // mouse motion ends) under a point of it: its middle, counted from the
+        // frame the player believes it is at; a quarter and three quarters in,
+        // counted from the frame matched.
+        const std::pair<int, double> starts[] = {{follow, 0.5}, {segment, 0.25}, {segment, 0.75}};
+        for (const auto &[from, phase] : starts) {
+            Node n = start;
+            for (int k = 0; k < plan_holds() && !n.dead && !n.finished; ++k) {
+                const int64_t point =
+                    std::clamp<int64_t>(from + 1 + static_cast<int64_t>(std::floor((k + phase) * per_hold)), 0, last);
+                const int64_t at = std::min(last, point / proof_hold * proof_hold + proof_hold - 1);
+                const Vector2 target = route.mouse[static_cast<size_t>(at)];
+                if (k == 0) n.root = root_of(target, hand);
+                roll(game, route, hand, n, target);
+            }
+            if (!has_learned) learned = n;
+            has_learned = true;
+            pool.push_back(n);
+        }
+    }
     keep_best(pool, PLAN_IDEAS, PLAN_PER_ROOT);
+    if (has_learned && !pool.empty() && !learned.dead) {
+        const Node &best = pool.front();
+        const int horizon = plan_frames(hand);
+        if (!best.finished && std::min(learned.alive, horizon) >= std::min(best.alive, horizon) &&
+            learned.score >= best.score - route.trust)
+            pool.insert(pool.begin(), learned);
+    }
     ideas.clear();
     for (const Node &n : pool) {
         std::vector<Vector2> targets(n.targets, n.targets + n.holds);
@@ -463,6 +512,9 @@ Line player_line(int level, const PlaytestSettings &settings) {
                 line.pos.push_back(p.pos);
                 line.vel.push_back({p.vel_x, p.vel_y});
                 line.hand.push_back({p.hand.x - p.pos.x, p.hand.y - p.pos.y});
+                // A motion a frame moves the hand by as much a second at either rate.
+                const float rate = settings.hand.frame_time / span.input.dt;
+                line.mouse.push_back({span.input.mouse.x * rate, span.input.mouse.y * rate});
                 const float step = line.at.empty() ? 0.0f
                                                    : std::hypot(p.pos.x - line.pos[line.pos.size() - 2].x,
                                                                 p.pos.y - line.pos[line.pos.size() - 2].y);
@@ -494,6 +546,10 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     worker.line.hazards = hazard_grid(worker.sim.game.loaded_level);
     const bool errs = settings.error > 0 || settings.jitter > 0 || settings.reaction_ms > 0;
     worker.line.margin = errs ? DANGER_MARGIN : 0.0f;
+    // A player without error, following a proof made at its own frame rate,
+    // keeps to the proof's strokes while they live as long as any plan.
+    const bool own_rate = std::fabs(worker.line.fps - frames_per_second(settings.hand)) < 0.5;
+    worker.line.trust = errs || !own_rate ? LEARNED_TRUST : INFINITY;
     worker.ready = true;
     return true;
 }
@@ -521,7 +577,9 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
     int64_t meant_switch = 0, actual_switch = 0;
     int segment = 0;
     std::vector<std::vector<Vector2>> ideas;
-    std::vector<int> matched; // the line's frame matched at each decision
+    std::vector<int> matched;         // the line's frame matched at each decision
+    int follow = -1, sync_index = -1; // the proof's frame the player believes it is at, and where it last found itself
+    int64_t sync_frame = 0;
     Player truth = worker.start;
     for (int64_t f = 0; f < limit; ++f) {
         if (f % hand.hold_frames == 0) {
@@ -551,7 +609,25 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
                 worker.line.tracked && matched.size() > per_second &&
                 matched.back() - matched[matched.size() - 1 - per_second] < static_cast<int>(0.25 * worker.line.fps);
             if (stuck) rematch(worker.line, segment, belief.pos);
-            if (!belief.dead) plan(game, worker.line, hand, belief, stroke, segment, stuck, ideas);
+            // Where in the proof the player believes it is: counted on by the
+            // clock from the last time it found itself, and found again when
+            // the state matched is clearly nearer than the one counted to.
+            if (worker.line.tracked) {
+                const int count = static_cast<int>(worker.line.pos.size());
+                auto away = [&](int j) {
+                    if (j < 0) return std::hypot(belief.pos.x - worker.start.pos.x, belief.pos.y - worker.start.pos.y);
+                    const Vector2 q = worker.line.pos[static_cast<size_t>(std::min(j, count - 1))];
+                    return std::hypot(belief.pos.x - q.x, belief.pos.y - q.y);
+                };
+                follow =
+                    sync_index +
+                    static_cast<int>(std::lround(static_cast<double>(f + jitter - sync_frame) * worker.line.fps / fps));
+                if (away(follow) > away(segment) + RESYNC_DISTANCE) {
+                    sync_index = follow = segment;
+                    sync_frame = f + jitter;
+                }
+            }
+            if (!belief.dead) plan(game, worker.line, hand, belief, stroke, segment, follow, stuck, ideas);
             const Vector2 target = ideas.empty() ? meant_new : ideas.front().front();
             const double scale = 1.0 + settings.error * draws.normal();
             const int shift = jitter > 0 ? draws.between(-jitter, jitter) : 0;

@@ -8,11 +8,14 @@
 // ranked by how closely it follows the line of the level's proof and how far
 // along it, less a cost for coming near a spike or lava (a player who errs
 // keeps a margin), with any run that dies or touches a spike with the body's
-// circle dropped. Only the
+// circle dropped. Among the plans are the proof's own strokes from the moment
+// of it the player believes it is at (a player who has seen the level played
+// tries its moves), tried from where the body is and kept to while they do
+// about as well as the best plan. Only the
 // first decision is carried out: its stroke scaled by 1 + e, e drawn from
 // Normal(0, error), and its boundary moved by a whole number of frames drawn
 // uniformly from -jitter..jitter. It never reads ahead of the game and never
-// plays a known proof.
+// plays a proof blind: every hold it plans again from what it sees.
 //
 // Trials are seeded from the seed and the trial's index alone, so the same
 // command gives the same figures with any number of workers.
