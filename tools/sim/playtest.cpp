@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -435,13 +436,11 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                 pool.push_back(n);
             }
     }
-    // The moves the proof made from the moment of it the believed state is
-    // nearest: a player who has seen the level played tries those strokes
-    // too, from where they are, and ranks them with the rest. Sampled at the
-    // end and at the middle of each of the proof's holds from that moment.
-    // It keeps to them while they do about as well as the best plan found.
-    Node learned;
-    bool has_learned = false;
+    // The moves the proof made: a player who has seen the level played tries
+    // those strokes too, from where it is, and ranks them with the rest. It
+    // keeps to the ones from where it believes it is (`learned`) while they
+    // do about as well as the best plan found.
+    std::optional<Node> learned;
     if (route.tracked && !route.mouse.empty()) {
         const double per_hold = hand.hold_frames * hand.frame_time * route.fps;
         const int64_t proof_hold = std::max<int64_t>(1, std::lround(per_hold));
@@ -462,18 +461,17 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                 if (k == 0) n.root = root_of(target, hand);
                 roll(game, route, hand, n, target);
             }
-            if (!has_learned) learned = n;
-            has_learned = true;
+            if (!learned) learned = n;
             pool.push_back(n);
         }
     }
     keep_best(pool, PLAN_IDEAS, PLAN_PER_ROOT);
-    if (has_learned && !pool.empty() && !learned.dead) {
+    if (learned && !pool.empty() && !learned->dead) {
         const Node &best = pool.front();
         const int horizon = plan_frames(hand);
-        if (!best.finished && std::min(learned.alive, horizon) >= std::min(best.alive, horizon) &&
-            learned.score >= best.score - route.trust)
-            pool.insert(pool.begin(), learned);
+        if (!best.finished && std::min(learned->alive, horizon) >= std::min(best.alive, horizon) &&
+            learned->score >= best.score - route.trust)
+            pool.insert(pool.begin(), *learned);
     }
     ideas.clear();
     for (const Node &n : pool) {
