@@ -5,6 +5,8 @@
 # between its markers, with the date, the trial counts and the time taken,
 # and each level's pass rates into the README's table of the curve.
 # PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
+# With LEVELS given, the other levels' rows of the table stay as they were
+# measured, and a line under the table's heading says which were measured again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/markers.sh"
@@ -14,7 +16,8 @@ shift 2 || shift $# || true
 levels=("$@")
 # Every level: one a BRENK_LEVEL line of the asset list.
 final=$(($(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") - 1))
-[ ${#levels[@]} -gt 0 ] || mapfile -t levels < <(seq 0 "$final")
+some=${#levels[@]}
+[ "$some" -gt 0 ] || mapfile -t levels < <(seq 0 "$final")
 doc="$root/docs/levels.md"
 begin='<!-- playtest table: begin -->'
 end='<!-- playtest table: end -->'
@@ -33,13 +36,36 @@ for level in "${levels[@]}"; do
 done
 seconds=$(($(date +%s) - started))
 
+# The table as it stands: its text above the rows, and its rows.
+old_text=$(mktemp)
+old_rows=$(mktemp)
 table=$(mktemp)
-trap 'rm -f "$rows" "$table"' EXIT
+trap 'rm -f "$rows" "$table" "$old_text" "$old_rows"' EXIT
+awk -v begin="$begin" -v end="$end" -v text="$old_text" -v rows="$old_rows" '
+  $0 == begin { inside = 1; next }
+  $0 == end { inside = 0 }
+  !inside { next }
+  /^\| Level \|/ || /^\|---/ { heading = 1; next }
+  /^\| [0-9]+ \| [0-9]+ \|/ { print > rows; next }
+  !heading && NF { print > text }
+' "$doc"
+took="$((seconds / 60)) min $((seconds % 60)) s"
+if [ "$some" -gt 0 ] && [ -s "$old_rows" ]; then
+  # Only some levels measured: the others keep their rows and their text.
+  measured=" ${levels[*]} "
+  awk -F'|' -v measured="$measured" '{ l = $2; gsub(/ /, "", l); if (index(measured, " " l " ") == 0) print }' \
+    "$old_rows" >>"$rows"
+  sort -t'|' -k2,2n -k3,3n -o "$rows" "$rows"
+  text=$(cat "$old_text")
+  text+=$'\n'"Level(s) ${levels[*]} measured again $(date -u +%Y-%m-%d) in $took, with the same settings."
+else
+  text="Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $took on two"
+  text+=$'\n'"workers: defaults (stroke error 10 %, ±1 frame at 60 fps and ±2 at 144, reaction 150 ms), seed 1."
+fi
 {
   echo "$begin"
   echo
-  echo "Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $((seconds / 60)) min $((seconds % 60)) s on two"
-  echo "workers: defaults (stroke error 10 %, ±1 frame at 60 fps and ±2 at 144, reaction 150 ms), seed 1."
+  echo "$text"
   echo
   echo "| Level | fps | Trials | Passed (95 % interval) | Died | Late | Unfinished | Median share | Where runs die (share of deaths) | Passes through a spike |"
   echo "|---|---|---|---|---|---|---|---|---|---|"
@@ -59,7 +85,7 @@ curve_begin='<!-- curve: begin -->'
 curve_end='<!-- curve: end -->'
 if grep -q "$curve_begin" "$readme"; then
   curve=$(mktemp)
-  trap 'rm -f "$rows" "$table" "$curve"' EXIT
+  trap 'rm -f "$rows" "$table" "$old_text" "$old_rows" "$curve"' EXIT
   {
     echo "$curve_begin"
     echo "| Level | Passed at 60 fps (95 % interval) of trials | Passed at 144 fps |"
