@@ -37,7 +37,8 @@ constexpr int PLAN_WIDTH = 10;       // candidates kept after each later decisio
 constexpr int PLAN_PER_ROOT = 3;     // of them at most this many from one first decision
 constexpr int PLAN_IDEAS = 10;       // plans kept from one decision to the next
 // A player who makes no headway looks further: this many later decisions of
-// one hold each, from all 25 strokes, this many kept.
+// one hold each, from the coarse strokes of an ordinary plan, this many kept
+// (all 25 strokes at every depth cost twice the time and passed no more).
 constexpr int STUCK_LATER = 18;
 constexpr int STUCK_WIDTH = 20;
 // The ranking: how far along the line, less LINE_COST per unit of distance
@@ -370,9 +371,6 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
     const int later = stuck ? STUCK_LATER : PLAN_LATER;
     const int later_holds = stuck ? 1 : PLAN_LATER_HOLDS;
     const int width = stuck ? STUCK_WIDTH : PLAN_WIDTH;
-    const std::vector<float> later_shares = stuck
-                                                ? std::vector<float>(std::begin(FIRST_SHARES), std::end(FIRST_SHARES))
-                                                : std::vector<float>(std::begin(LATER_SHARES), std::end(LATER_SHARES));
     Node start;
     start.hand = &hand;
     start.player = belief;
@@ -401,8 +399,8 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                     next.push_back(parent);
                     continue;
                 }
-                for (float sx : later_shares)
-                    for (float sy : later_shares) {
+                for (float sx : LATER_SHARES)
+                    for (float sy : LATER_SHARES) {
                         Node n = parent;
                         for (int k = 0; k < later_holds && !n.dead && !n.finished; ++k)
                             roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
