@@ -22,8 +22,14 @@ doc="$root/docs/levels.md"
 begin='<!-- playtest table: begin -->'
 end='<!-- playtest table: end -->'
 
+# The rows measured, the table's text and rows as they stand, the new table
+# and the README's curve.
 rows=$(mktemp)
-trap 'rm -f "$rows"' EXIT
+old_text=$(mktemp)
+old_rows=$(mktemp)
+table=$(mktemp)
+curve=$(mktemp)
+trap 'rm -f "$rows" "$old_text" "$old_rows" "$table" "$curve"' EXIT
 started=$(date +%s)
 for level in "${levels[@]}"; do
   var="PLAYTEST_TRIALS_$level"
@@ -37,10 +43,6 @@ done
 seconds=$(($(date +%s) - started))
 
 # The table as it stands: its text above the rows, and its rows.
-old_text=$(mktemp)
-old_rows=$(mktemp)
-table=$(mktemp)
-trap 'rm -f "$rows" "$table" "$old_text" "$old_rows"' EXIT
 awk -v begin="$begin" -v end="$end" -v text="$old_text" -v rows="$old_rows" '
   $0 == begin { inside = 1; next }
   $0 == end { inside = 0 }
@@ -84,8 +86,6 @@ readme="$root/README.md"
 curve_begin='<!-- curve: begin -->'
 curve_end='<!-- curve: end -->'
 if grep -q "$curve_begin" "$readme"; then
-  curve=$(mktemp)
-  trap 'rm -f "$rows" "$table" "$old_text" "$old_rows" "$curve"' EXIT
   {
     echo "$curve_begin"
     echo "| Level | Passed at 60 fps (95 % interval) of trials | Passed at 144 fps |"
