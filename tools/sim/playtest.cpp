@@ -577,6 +577,9 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
     int follow = -1, sync_index = -1; // the proof's frame the player believes it is at, and where it last found itself
     int64_t sync_frame = 0;
     Player truth = worker.start;
+    // Where the body lingers: the point it has stayed within STALL_RADIUS of, since when.
+    Vector2 stay = truth.pos;
+    int64_t stay_from = 0;
     for (int64_t f = 0; f < limit; ++f) {
         if (f % hand.hold_frames == 0) {
             // What the player sees: the state `reaction` frames ago, rolled
@@ -649,6 +652,14 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
         if (motions) motions->push_back(actual_mouse);
         states.push_back(truth);
         result.frames = f + 1;
+        if (std::hypot(truth.pos.x - stay.x, truth.pos.y - stay.y) > STALL_RADIUS) {
+            stay = truth.pos;
+            stay_from = f;
+        }
+        if (f + 1 - stay_from > result.stall_frames) {
+            result.stall_frames = f + 1 - stay_from;
+            result.stall = stay;
+        }
         result.where = truth.pos;
         result.spike_overlap = std::max(result.spike_overlap, spike_overlap(game.loaded_level, truth.pos));
         if (truth.dead) {
@@ -827,6 +838,7 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
     s.trials = static_cast<int>(results.size());
     std::vector<double> shares;
     std::map<std::tuple<std::string, int, int>, int> cells;
+    std::map<std::pair<int, int>, int> stall_cells;
     const double pass_time = level_table()[level].pass_time;
     for (const TrialResult &r : results) {
         switch (r.end) {
@@ -839,6 +851,12 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
         case TrialEnd::died: s.died++; break;
         case TrialEnd::fell: s.fell++; break;
         case TrialEnd::unfinished: s.unfinished++; break;
+        }
+        if ((r.end == TrialEnd::late || r.end == TrialEnd::unfinished) &&
+            static_cast<double>(r.stall_frames) >= STALL_SECONDS * s.fps) {
+            s.stalled++;
+            stall_cells[{static_cast<int>(std::floor(r.stall.x / DEATH_CELL)),
+                         static_cast<int>(std::floor(r.stall.y / DEATH_CELL))}]++;
         }
         if (r.end == TrialEnd::died || r.end == TrialEnd::fell) {
             std::string kind = r.end == TrialEnd::fell ? "fall" : hazard_kind_name(r.killer);
@@ -857,8 +875,13 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
             {std::get<0>(key),
              {static_cast<float>(std::get<1>(key)) * DEATH_CELL, static_cast<float>(std::get<2>(key)) * DEATH_CELL},
              count});
-    std::stable_sort(s.places.begin(), s.places.end(),
-                     [](const DeathPlace &a, const DeathPlace &b) { return a.deaths > b.deaths; });
+    for (const auto &[key, count] : stall_cells)
+        s.stalls.push_back({"stall",
+                            {static_cast<float>(key.first) * DEATH_CELL, static_cast<float>(key.second) * DEATH_CELL},
+                            count});
+    auto most = [](const DeathPlace &a, const DeathPlace &b) { return a.deaths > b.deaths; };
+    std::stable_sort(s.places.begin(), s.places.end(), most);
+    std::stable_sort(s.stalls.begin(), s.stalls.end(), most);
     return s;
 }
 
@@ -886,6 +909,17 @@ std::string playtest_report(const PlaytestSummary &s) {
     for (size_t i = 0; i < s.places.size() && i < 3; ++i) {
         std::snprintf(line, sizeof line, "  death place %zu: %s, %.0f %% of deaths\n", i + 1,
                       place_name(s.places[i]).c_str(), 100.0 * s.places[i].deaths / std::max(1, deaths));
+        out += line;
+    }
+    if (s.late + s.unfinished > 0) {
+        std::snprintf(line, sizeof line,
+                      "  late or unfinished runs that stalled (stayed %.1f s within %.0f units): %d of %d\n",
+                      STALL_SECONDS, STALL_RADIUS, s.stalled, s.late + s.unfinished);
+        out += line;
+    }
+    for (size_t i = 0; i < s.stalls.size() && i < 3; ++i) {
+        std::snprintf(line, sizeof line, "  stall place %zu: %s, %.0f %% of trials\n", i + 1,
+                      place_name(s.stalls[i]).c_str(), pct(s.stalls[i].deaths));
         out += line;
     }
     std::snprintf(line, sizeof line, "  passing runs whose body overlapped a spike: %d\n", s.passed_through_spikes);
@@ -916,7 +950,15 @@ std::string playtest_row(const PlaytestSummary &s) {
                       100.0 * s.places[i].deaths / std::max(1, deaths));
         row += part;
     }
-    row += " | " + std::to_string(s.passed_through_spikes) + " |";
+    row += " | " + std::to_string(s.passed_through_spikes) + " | ";
+    if (s.stalls.empty()) row += "—";
+    for (size_t i = 0; i < s.stalls.size() && i < 3; ++i) {
+        char part[120];
+        std::snprintf(part, sizeof part, "%s%s (%.0f %%)", i > 0 ? "; " : "", place_name(s.stalls[i]).c_str(),
+                      pct(s.stalls[i].deaths));
+        row += part;
+    }
+    row += " |";
     return row;
 }
 

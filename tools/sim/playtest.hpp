@@ -51,7 +51,15 @@ struct TrialResult {
     Vector2 where{0, 0};                   // the body where the run ended
     HazardKind killer = HazardKind::spike; // for a death: what killed
     float spike_overlap = 0;               // deepest overlap of the body's circle with a spike triangle, 0 when clear
+    Vector2 stall{0, 0};                   // where the body lingered longest: where its stay began
+    int64_t stall_frames = 0;              // how long it stayed within STALL_RADIUS of there
 };
+
+// A run lingers where its body stays within STALL_RADIUS units of one point;
+// a late or unfinished run that lingered STALL_SECONDS or more somewhere
+// stalled there.
+constexpr float STALL_RADIUS = 100.0f;
+constexpr double STALL_SECONDS = 0.5;
 
 // The box of the level's colliders; a body beyond its left, right or bottom
 // edge has left the world.
@@ -71,7 +79,7 @@ std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings
 struct DeathPlace {
     std::string kind;  // "spike", "lava" or "fall"
     Vector2 low{0, 0}; // the cell's corner (cells of DEATH_CELL units)
-    int deaths = 0;
+    int deaths = 0; // runs that died there (for a stall: that stalled there)
 };
 constexpr float DEATH_CELL = 200.0f;
 
@@ -84,6 +92,8 @@ struct PlaytestSummary {
     double median_share = 0;            // median run time of passing runs / pass time; 0 with none
     std::vector<DeathPlace> places;     // where runs died or fell, most first
     int passed_through_spikes = 0;      // passing runs whose body's circle overlapped a spike
+    std::vector<DeathPlace> stalls;     // where late and unfinished runs stalled, most first (kind "stall")
+    int stalled = 0;                    // late and unfinished runs that stalled somewhere
 };
 
 PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std::vector<TrialResult> &results);
