@@ -30,6 +30,8 @@ old_rows=$(mktemp)
 table=$(mktemp)
 curve=$(mktemp)
 trap 'rm -f "$rows" "$old_text" "$old_rows" "$table" "$curve"' EXIT
+heading="| Level | fps | Trials | Passed (95 % interval) | Died | Late | Unfinished | Median share | Where runs die (share of deaths) | Passes through a spike | Where slow runs stall (share of trials) |"
+columns=$(($(tr -cd '|' <<<"$heading" | wc -c) - 1))
 started=$(date +%s)
 for level in "${levels[@]}"; do
   var="PLAYTEST_TRIALS_$level"
@@ -55,7 +57,10 @@ took="$((seconds / 60)) min $((seconds % 60)) s"
 if [ "$some" -gt 0 ] && [ -s "$old_rows" ]; then
   # Only some levels measured: the others keep their rows and their text.
   measured=" ${levels[*]} "
-  awk -F'|' -v measured="$measured" '{ l = $2; gsub(/ /, "", l); if (index(measured, " " l " ") == 0) print }' \
+  # A row measured before runs stalled were counted gets "—" in that column.
+  awk -F'|' -v measured="$measured" -v columns="$columns" '
+    { l = $2; gsub(/ /, "", l); if (index(measured, " " l " ") > 0) next
+      row = $0; for (i = NF - 2; i < columns; i++) row = row " — |"; print row }' \
     "$old_rows" >>"$rows"
   sort -t'|' -k2,2n -k3,3n -o "$rows" "$rows"
   text=$(cat "$old_text")
@@ -69,8 +74,8 @@ fi
   echo
   echo "$text"
   echo
-  echo "| Level | fps | Trials | Passed (95 % interval) | Died | Late | Unfinished | Median share | Where runs die (share of deaths) | Passes through a spike |"
-  echo "|---|---|---|---|---|---|---|---|---|---|"
+  echo "$heading"
+  echo "|---|---|---|---|---|---|---|---|---|---|---|"
   cat "$rows"
   echo
   echo "$end"

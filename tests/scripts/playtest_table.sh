@@ -14,7 +14,7 @@ printf '# Brenk\n\n<!-- curve: begin -->\n<!-- curve: end -->\n' >"$work/README.
 # The stand-in: `playtest LEVEL --trials N --fps F --row`; the pass rate is $PASS.
 cat >"$work/sim/brenk-sim" <<'SIM'
 #!/usr/bin/env bash
-echo "| $2 | $6 | $4 | $PASS % (1–2) | 0 % | 0 % | 0 % | 50 % | — | 0 |"
+echo "| $2 | $6 | $4 | $PASS % (1–2) | 0 % | 0 % | 0 % | 50 % | — | 0 | — |"
 SIM
 chmod +x "$work/sim/brenk-sim"
 
@@ -31,6 +31,9 @@ grep -q '^before$' "$work/docs/levels.md" || fail "the text before the table is 
 [ "$(row 1 144 11)" = 1 ] || fail "level 1 at 144 fps is not in the table"
 grep -q '^| 1 | 11 % (1–2) of 3 | 11 % (1–2) of 3 |$' "$work/README.md" || fail "the README's curve lacks level 1"
 
+# A row of an older table, without the last column, gets it.
+sed -i 's/^\(| 3 | 60 | .*\) — |$/\1/' "$work/docs/levels.md"
+
 # Levels 1 and 0 again: their rows change, the rest stay, in level order.
 PASS=22 "$work/scripts/playtest.sh" sim 5 1 0 2>/dev/null
 [ "$(grep -c '^| [0-9]* | \(60\|144\) |' "$work/docs/levels.md")" = $((2 * levels)) ] || fail "rows lost or doubled"
@@ -41,5 +44,9 @@ for l in 0 1; do [ "$(row $l 60 22)" = 1 ] && [ "$(row $l 144 22)" = 1 ] || fail
 grep -q 'Measured .* by `scripts/playtest.sh`' "$work/docs/levels.md" || fail "the first measure's line is gone"
 grep -q '^Level(s) 1 0 measured again' "$work/docs/levels.md" || fail "no line says which levels were measured again"
 grep -q '^| 2 | 11 % (1–2) of 3 | 11 % (1–2) of 3 |$' "$work/README.md" || fail "the README lost level 2"
+[ "$(grep '^| [0-9]* | \(60\|144\) |' "$work/docs/levels.md" | awk -F'|' '{print NF}' | sort -u)" = 13 ] ||
+  fail "rows of different widths"
+grep -q '^| 3 | 60 | 3 | 11 % (1–2) | 0 % | 0 % | 0 % | 50 % | — | 0 | — |$' "$work/docs/levels.md" ||
+  fail "the older row did not get the new column"
 grep -q '^| 0 | 22 % (1–2) of 5 | 22 % (1–2) of 5 |$' "$work/README.md" || fail "the README's level 0 is stale"
 echo "playtest_table: ok"
