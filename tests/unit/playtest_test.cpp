@@ -47,6 +47,36 @@ TEST(PlaytestFigures, SpikeOverlapIsTheCirclesDepthInTheTriangle) {
     EXPECT_NEAR(spike_overlap(level, {100, 20}), 32.0f, 1e-4);  // the centre inside
 }
 
+// Slow runs stall where they stayed longest, when that was half a second or
+// more; passing runs and deaths never count, and stalls in one cell add up.
+TEST(PlaytestFigures, SlowRunsStallWhereTheyStayedLongest) {
+    PlaytestSettings settings; // 60 fps: half a second is 30 frames
+    auto run = [](TrialEnd end, Vector2 stall, int64_t frames) {
+        TrialResult r;
+        r.end = end;
+        r.frames = 300;
+        r.stall = stall;
+        r.stall_frames = frames;
+        return r;
+    };
+    const std::vector<TrialResult> results = {
+        run(TrialEnd::unfinished, {4410, 1620}, 120), run(TrialEnd::late, {4590, 1790}, 30),
+        run(TrialEnd::unfinished, {7500, 1700}, 90),  run(TrialEnd::late, {7500, 1700}, 29),
+        run(TrialEnd::passed, {7500, 1700}, 200),     run(TrialEnd::died, {7500, 1700}, 200),
+    };
+    const PlaytestSummary s = summarize(1, settings, results);
+    EXPECT_EQ(s.stalled, 3);
+    ASSERT_EQ(s.stalls.size(), 2u);
+    EXPECT_EQ(s.stalls[0].low.x, 4400);
+    EXPECT_EQ(s.stalls[0].low.y, 1600);
+    EXPECT_EQ(s.stalls[0].deaths, 2);
+    EXPECT_EQ(s.stalls[1].low.x, 7400);
+    EXPECT_EQ(s.stalls[1].deaths, 1);
+    EXPECT_NE(playtest_row(s).find("stall at (4,500, 1,700) (33 %); stall at (7,500, 1,700) (17 %) |"),
+              std::string::npos)
+        << playtest_row(s);
+}
+
 PlaytestSettings settings_for(int trials) {
     PlaytestSettings settings;
     settings.trials = trials;
