@@ -79,7 +79,7 @@ std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings
 struct DeathPlace {
     std::string kind;  // "spike", "lava" or "fall"
     Vector2 low{0, 0}; // the cell's corner (cells of DEATH_CELL units)
-    int deaths = 0; // runs that died there (for a stall: that stalled there)
+    int deaths = 0;    // runs that died there (for a stall: that stalled there)
 };
 constexpr float DEATH_CELL = 200.0f;
 
