@@ -220,24 +220,12 @@ TEST(LevelReplays, EveryElementLiesAlongTheRoute) {
         std::vector<std::vector<Vector2>> paths = body_paths(level_replay(i));
         ASSERT_FALSE(paths.empty());
         Level level = authored_level(i);
-        auto nearest = [&](const Rectangle &r) {
-            // Near enough: the centre and points every eighth of each side.
-            float best = distance_to_paths(Vector2{r.x + r.width / 2, r.y + r.height / 2}, paths);
-            for (int k = 0; k <= 8; ++k) {
-                float f = k / 8.0f;
-                Vector2 outline[4] = {{r.x + f * r.width, r.y},
-                                      {r.x + f * r.width, r.y + r.height},
-                                      {r.x, r.y + f * r.height},
-                                      {r.x + r.width, r.y + f * r.height}};
-                for (Vector2 p : outline) best = std::min(best, distance_to_paths(p, paths));
-            }
-            return best;
-        };
         for (size_t k = 0; k < level.spikes.size(); ++k)
             EXPECT_LE(distance_to_paths(level.spikes[k].p1, paths), 600.0f) << "spike " << k;
-        for (size_t k = 0; k < level.lava.size(); ++k) EXPECT_LE(nearest(level.lava[k]), 600.0f) << "lava " << k;
+        for (size_t k = 0; k < level.lava.size(); ++k)
+            EXPECT_LE(distance_to_paths(level.lava[k], paths), 600.0f) << "lava " << k;
         for (size_t k = 0; k < level.colliders.size(); ++k)
-            EXPECT_LE(nearest(level.colliders[k]), 1500.0f) << "collider " << k;
+            EXPECT_LE(distance_to_paths(level.colliders[k], paths), 1500.0f) << "collider " << k;
     }
 }
 

@@ -110,6 +110,9 @@ TEST(LevelProofs, KeepTheDrawnBodyClearOfTheSpikes) { expect_proofs_keep(Rule::S
 // A player who lets go of the mouse at any second never falls out of the world.
 TEST(LevelProofs, StayInTheWorldWithTheMouseStill) { expect_proofs_keep(Rule::IN_WORLD); }
 
+// Every hazard and collider lies near the way each proof takes.
+TEST(LevelProofs, PassNearEveryElement) { expect_proofs_keep(Rule::ALONG); }
+
 // A level climbs when every proof of it rises that far.
 TEST(LevelProofs, AtLeastThreeLevelsClimb) {
     int climbing = 0;

@@ -10,6 +10,7 @@
 #include "playtest.hpp"
 #include "rendering.hpp"
 #include "runner.hpp"
+#include "solve.hpp"
 
 namespace {
 
@@ -455,6 +456,34 @@ ProofFigures check_proof(int level, const Replay &replay) {
             }
         }
 
+    // Along the way.
+    {
+        const std::vector<std::vector<Vector2>> path{
+            std::vector<Vector2>(trace.pos.begin() + static_cast<std::ptrdiff_t>(first),
+                                 trace.pos.begin() + static_cast<std::ptrdiff_t>(end))};
+        for (size_t k = 0; k < parsed.spikes.size(); ++k) {
+            const float d = distance_to_paths(parsed.spikes[k].p1, path);
+            if (d > proof.far_hazard) {
+                proof.far_hazard = d;
+                proof.far_hazard_ref = {HazardKind::spike, static_cast<int>(k)};
+            }
+        }
+        for (size_t k = 0; k < parsed.lava.size(); ++k) {
+            const float d = distance_to_paths(parsed.lava[k], path);
+            if (d > proof.far_hazard) {
+                proof.far_hazard = d;
+                proof.far_hazard_ref = {HazardKind::lava, static_cast<int>(k)};
+            }
+        }
+        for (size_t k = 0; k < parsed.colliders.size(); ++k) {
+            const float d = distance_to_paths(parsed.colliders[k], path);
+            if (d > proof.far_collider) {
+                proof.far_collider = d;
+                proof.far_collider_index = static_cast<int>(k);
+            }
+        }
+    }
+
     // The mouse still after each whole second: the body stays in the world.
     {
         const WorldBox box = collider_box(parsed);
@@ -539,6 +568,13 @@ std::vector<RuleFailure> proof_failures(const ProofFigures &proof) {
         failures.push_back({Rule::IN_WORLD, format("with the mouse still after %.0f s the body leaves the colliders' "
                                                    "box at (%.0f, %.0f)",
                                                    proof.escape_after, proof.escape_at.x, proof.escape_at.y)});
+    if (proof.far_hazard > ALONG_HAZARD)
+        failures.push_back({Rule::ALONG, hazard_name(proof.far_hazard_ref) +
+                                             format(" lies %.0f units from the body's path, more than %.0f",
+                                                    proof.far_hazard, ALONG_HAZARD)});
+    if (proof.far_collider > ALONG_COLLIDER)
+        failures.push_back({Rule::ALONG, format("collider %d lies %.0f units from the body's path, more than %.0f",
+                                                proof.far_collider_index, proof.far_collider, ALONG_COLLIDER)});
     if (proof.still_passes)
         failures.push_back(
             {Rule::NEEDS_HAND, format("with the mouse still after %.0f s the level still passes", STILL_HAND_AFTER)});

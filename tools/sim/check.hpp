@@ -148,7 +148,20 @@ struct ProofFigures {
     // (0 when it never does), and where it left.
     int escape_after = 0;
     Vector2 escape_at{0, 0};
+    // Along the way: how far from the body's path the farthest hazard (a
+    // spike's tip, the nearest of a lava rectangle's sampled points) and the
+    // farthest collider lie, and which they are.
+    float far_hazard = 0;
+    HazardRef far_hazard_ref;
+    float far_collider = 0;
+    int far_collider_index = -1;
 };
+
+// The levels carry nothing dumped out of the way to make up a count: every
+// hazard lies within ALONG_HAZARD of the body's path, every collider within
+// ALONG_COLLIDER.
+constexpr float ALONG_HAZARD = 600.0f;
+constexpr float ALONG_COLLIDER = 1500.0f;
 
 ProofFigures check_proof(int level, const Replay &replay);
 
@@ -162,6 +175,7 @@ enum class Rule {
     NEEDS_HAND,  // the level does not pass with the mouse still
     SPIKE_CLEAR, // the body's circle stays clear of every spike triangle
     IN_WORLD,    // with the mouse still after any second, the body stays within the colliders' box
+    ALONG,       // every hazard and collider lies near the body's path
 };
 
 struct RuleFailure {

@@ -159,6 +159,13 @@ bool print_proof(int level, const std::string &path, const ProofFigures &p) {
                     p.escape_after, p.escape_at.x, p.escape_at.y);
     else
         std::printf("  mouse still after any second: the body stays within the colliders' box  ok\n");
+    if (p.far_hazard_ref.index >= 0)
+        std::printf("  farthest hazard from the path: %s at %.0f units (at most %.0f)  %s\n",
+                    hazard_name(p.far_hazard_ref).c_str(), p.far_hazard, ALONG_HAZARD,
+                    verdict(p.far_hazard <= ALONG_HAZARD));
+    if (p.far_collider_index >= 0)
+        std::printf("  farthest collider from the path: collider %d at %.0f units (at most %.0f)  %s\n",
+                    p.far_collider_index, p.far_collider, ALONG_COLLIDER, verdict(p.far_collider <= ALONG_COLLIDER));
     std::printf("  mouse still after %.0f s: %s  %s\n", STILL_HAND_AFTER,
                 p.still_passes ? "passes" : outcome_name(p.still_outcome), verdict(!p.still_passes));
     return holds_all;

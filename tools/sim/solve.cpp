@@ -404,3 +404,16 @@ float distance_to_paths(Vector2 point, const std::vector<std::vector<Vector2>> &
     }
     return best;
 }
+
+float distance_to_paths(const Rectangle &r, const std::vector<std::vector<Vector2>> &paths) {
+    float best = distance_to_paths(Vector2{r.x + r.width / 2, r.y + r.height / 2}, paths);
+    for (int k = 0; k <= 8; ++k) {
+        const float f = static_cast<float>(k) / 8.0f;
+        const Vector2 outline[4] = {{r.x + f * r.width, r.y},
+                                    {r.x + f * r.width, r.y + r.height},
+                                    {r.x, r.y + f * r.height},
+                                    {r.x + r.width, r.y + f * r.height}};
+        for (Vector2 p : outline) best = std::min(best, distance_to_paths(p, paths));
+    }
+    return best;
+}

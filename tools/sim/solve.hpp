@@ -101,3 +101,6 @@ std::vector<std::vector<Vector2>> body_paths(const Replay &replay);
 
 // The distance from `point` to the nearest point of the polylines.
 float distance_to_paths(Vector2 point, const std::vector<std::vector<Vector2>> &paths);
+// A rectangle's distance from the paths: that of its centre or of the nearest
+// of the points every eighth of each side.
+float distance_to_paths(const Rectangle &r, const std::vector<std::vector<Vector2>> &paths);
