@@ -63,7 +63,15 @@ if [ "$some" -gt 0 ] && [ -s "$old_rows" ]; then
       row = $0; for (i = NF - 2; i < columns; i++) row = row " — |"; print row }' \
     "$old_rows" >>"$rows"
   sort -t'|' -k2,2n -k3,3n -o "$rows" "$rows"
-  text=$(cat "$old_text")
+  # A line for an earlier measure of only levels measured now is dropped:
+  # their rows are this measure's.
+  text=$(awk -v measured="$measured" '
+    /^Level\(s\) .* measured again / {
+      n = split(substr($0, 10, index($0, " measured again") - 10), named, " "); old = 1
+      for (i = 1; i <= n; i++) if (index(measured, " " named[i] " ") == 0) old = 0
+      if (old) next
+    }
+    { print }' "$old_text")
   text+=$'\n'"Level(s) ${levels[*]} measured again $(date -u +%Y-%m-%d) in $took, with the same settings."
 else
   text="Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $took on two"
