@@ -221,11 +221,11 @@ TEST(LevelReplays, EveryElementLiesAlongTheRoute) {
         ASSERT_FALSE(paths.empty());
         Level level = authored_level(i);
         for (size_t k = 0; k < level.spikes.size(); ++k)
-            EXPECT_LE(distance_to_paths(level.spikes[k].p1, paths), 600.0f) << "spike " << k;
+            EXPECT_LE(distance_to_paths(level.spikes[k].p1, paths), ALONG_HAZARD) << "spike " << k;
         for (size_t k = 0; k < level.lava.size(); ++k)
-            EXPECT_LE(distance_to_paths(level.lava[k], paths), 600.0f) << "lava " << k;
+            EXPECT_LE(distance_to_paths(level.lava[k], paths), ALONG_HAZARD) << "lava " << k;
         for (size_t k = 0; k < level.colliders.size(); ++k)
-            EXPECT_LE(distance_to_paths(level.colliders[k], paths), 1500.0f) << "collider " << k;
+            EXPECT_LE(distance_to_paths(level.colliders[k], paths), ALONG_COLLIDER) << "collider " << k;
     }
 }
 
