@@ -7,6 +7,7 @@
 // its length; a zero vector stays zero).
 #include "gameplay.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -191,6 +192,18 @@ HandContact collide_hand(const Level &level, Vector2 old_hand, Vector2 new_hand)
 
 bool spike_touches_body(const Spike &spike, Vector2 pos) {
     const float x = pos.x, y = pos.y, r = BODY_RADIUS, h = BODY_RADIUS / 2.0f;
+    // First the cheap test: every point tested lies in the body's square, and a
+    // square more than a unit clear of the spike's box meets no part of it.
+    // Only where the numbers are small enough that rounding moves a point by
+    // far less than a unit (every level lies well within); beyond, the exact test.
+    const float left = std::min({spike.p1.x, spike.p2.x, spike.p3.x}),
+                right = std::max({spike.p1.x, spike.p2.x, spike.p3.x}),
+                top = std::min({spike.p1.y, spike.p2.y, spike.p3.y}),
+                bottom = std::max({spike.p1.y, spike.p2.y, spike.p3.y});
+    constexpr float small = 65536.0f;
+    if (std::fabs(x) < small && std::fabs(y) < small && left > -small && right < small && top > -small &&
+        bottom < small && (x + r < left - 1.0f || x - r > right + 1.0f || y + r < top - 1.0f || y - r > bottom + 1.0f))
+        return false;
     const SpikeSides sides = spike_sides(spike);
     if (box_certainly_outside(sides, x - r, x + r, y - r, y + r)) return false;
     // The four rim points on the axes, four points inside the circle at

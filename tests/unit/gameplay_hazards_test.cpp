@@ -161,7 +161,7 @@ bool raylib_touches(const Spike &s, Vector2 c) {
 TEST(Hazards, TheSpikePreCheckNeverHidesAHit) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
-    const float scales[] = {1.0f, 40.0f, 100.0f, 1000.0f, 3e7f};
+    const float scales[] = {1.0f, 40.0f, 100.0f, 1000.0f, 30000.0f, 65000.0f, 3e7f};
     int hits = 0;
     for (float scale : scales) {
         for (int i = 0; i < 100000; ++i) {

@@ -206,6 +206,7 @@ struct Line {
     int window = 0;                      // frames ahead of the last match a match is looked for
     double fps = 60;                     // the proof's frames a second
     Route route;
+    Level level;        // the whole level
     HazardGrid hazards; // where the spikes and the lava are, for keeping clear of them
     float margin = 0;   // how far from them the player keeps: DANGER_MARGIN, or 0 for a player without error
     float trust = 0;    // how much worse than the best plan the proof's own strokes may score and still be chosen
@@ -280,11 +281,67 @@ struct Node {
     Vector2 targets[MAX_PLAN_HOLDS]; // the target of each hold
 };
 
+// The game a plan is played in: the level cut down to the elements near the
+// believed body (a crowded level's frame then looks at a few dozen, not at
+// hundreds). Every state a plan passes keeps its body, its hand and the next
+// frame's move well inside `inner`, where the cut level and the whole one
+// meet the same elements; a plan that leaves it sets `left`, and the decision
+// is planned again on the whole level, so the cut never changes a choice.
+constexpr float NEARBY_REACH = 2400.0f; // half the side of the square kept about the body
+constexpr float NEARBY_SLACK = 400.0f;  // beyond the hand's and the body's reach in a frame
+struct Planner {
+    Game game;
+    Rectangle inner{0, 0, 0, 0};
+    bool cut = false;  // the level is cut down
+    bool left = false; // a plan left `inner`
+};
+
+bool box_meets(float left, float top, float right, float bottom, const Rectangle &box) {
+    return right >= box.x && left <= box.x + box.width && bottom >= box.y && top <= box.y + box.height;
+}
+
+// Cuts `whole` down to the elements that meet the square about `centre`, in their order.
+void cut_level(const Level &whole, Vector2 centre, Planner &planner) {
+    const Rectangle box{centre.x - NEARBY_REACH, centre.y - NEARBY_REACH, 2 * NEARBY_REACH, 2 * NEARBY_REACH};
+    Level &near = planner.game.loaded_level;
+    near.colliders.clear();
+    near.lava.clear();
+    near.spikes.clear();
+    for (const Rectangle &r : whole.colliders)
+        if (box_meets(r.x, r.y, r.x + r.width, r.y + r.height, box)) near.colliders.push_back(r);
+    for (const Rectangle &r : whole.lava)
+        if (box_meets(r.x, r.y, r.x + r.width, r.y + r.height, box)) near.lava.push_back(r);
+    for (const Spike &s : whole.spikes)
+        if (box_meets(std::min({s.p1.x, s.p2.x, s.p3.x}), std::min({s.p1.y, s.p2.y, s.p3.y}),
+                      std::max({s.p1.x, s.p2.x, s.p3.x}), std::max({s.p1.y, s.p2.y, s.p3.y}), box))
+            near.spikes.push_back(s);
+    near.finish = whole.finish;
+    near.start = whole.start;
+    const float in = NEARBY_REACH - NEARBY_SLACK;
+    planner.inner = {centre.x - in, centre.y - in, 2 * in, 2 * in};
+    planner.cut = true;
+    planner.left = false;
+}
+
+// True while the next frame from `p` tests only places inside the cut square:
+// the body and hand inside `inner`, less the body's move in one frame.
+bool stays_near(const Planner &planner, const Player &p, float frame_time) {
+    const float dt = std::min(frame_time, MAX_STEP_TIME);
+    const float move = (std::fabs(p.vel_x) + std::fabs(p.vel_y) + GRAVITY * dt) * dt;
+    const Rectangle &r = planner.inner;
+    auto inside = [&](Vector2 q) {
+        return q.x - move >= r.x && q.x + move <= r.x + r.width && q.y - move >= r.y && q.y + move <= r.y + r.height;
+    };
+    return inside(p.pos) && inside(p.hand);
+}
+
 // Plays one hold of a stroke heading for `target` from `node`.
-void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vector2 target) {
+void roll(Planner &planner, const Line &route, const HandLimits &hand, Node &node, Vector2 target) {
+    Game &game = planner.game;
     if (node.holds < MAX_PLAN_HOLDS) node.targets[node.holds++] = target;
     game.player = node.player;
     for (int f = 0; f < hand.hold_frames && !node.dead && !node.finished; ++f) {
+        if (planner.cut && !stays_near(planner, game.player, hand.frame_time)) planner.left = true;
         Vector2 m{toward(node.stroke.mouse.x, target.x, hand), toward(node.stroke.mouse.y, target.y, hand)};
         if (!advance_stroke(node.stroke, m, hand)) {
             node.dead = true;
@@ -294,7 +351,7 @@ void roll(Game &game, const Line &route, const HandLimits &hand, Node &node, Vec
         game.input.mouse_delta = m;
         update_player(game, hand.frame_time);
         // The body's circle, not only the points the game tests, keeps clear of the spikes.
-        const Clearance clear = clearance(route.hazards, game.loaded_level, game.player.pos);
+        const Clearance clear = clearance(route.hazards, route.level, game.player.pos);
         if (game.player.dead || clear.spike < 0) {
             node.dead = true;
             break;
@@ -366,7 +423,7 @@ int root_of(Vector2 target, const HandLimits &hand) {
 // the frame of it the player believes it is at (`follow`, kept by the clock)
 // and from the frame the believed state matches best (`segment`). `ideas` holds the plans kept,
 // best first, a target per hold; the first is carried out.
-void plan(Game &game, const Line &route, const HandLimits &hand, const Player &belief, const Stroke &stroke,
+void plan(Planner &planner, const Line &route, const HandLimits &hand, const Player &belief, const Stroke &stroke,
           int segment, int follow, bool stuck, std::vector<std::vector<Vector2>> &ideas) {
     const int later = stuck ? STUCK_LATER : PLAN_LATER;
     const int later_holds = stuck ? 1 : PLAN_LATER_HOLDS;
@@ -385,7 +442,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
         for (float sy : FIRST_SHARES) {
             Node n = start;
             n.root = r++;
-            roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+            roll(planner, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
             if (n.alive > longest.alive) longest = n;
             if (!n.dead) generation.push_back(n);
         }
@@ -403,7 +460,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                     for (float sy : LATER_SHARES) {
                         Node n = parent;
                         for (int k = 0; k < later_holds && !n.dead && !n.finished; ++k)
-                            roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+                            roll(planner, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
                         if (!n.dead)
                             next.push_back(n);
                         else
@@ -422,7 +479,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
         Node carried = start;
         carried.root = root_of(idea[1], hand);
         for (size_t k = 1; k < idea.size() && !carried.dead && !carried.finished; ++k)
-            roll(game, route, hand, carried, idea[k]);
+            roll(planner, route, hand, carried, idea[k]);
         if (carried.dead || carried.finished) {
             pool.push_back(carried);
             continue;
@@ -430,7 +487,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
         for (float sx : LATER_SHARES)
             for (float sy : LATER_SHARES) {
                 Node n = carried;
-                roll(game, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
+                roll(planner, route, hand, n, {sx * hand.max_motion, sy * hand.max_motion});
                 pool.push_back(n);
             }
     }
@@ -457,7 +514,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
                 const int64_t at = std::min(last, point / proof_hold * proof_hold + proof_hold - 1);
                 const Vector2 target = route.mouse[static_cast<size_t>(at)];
                 if (k == 0) n.root = root_of(target, hand);
-                roll(game, route, hand, n, target);
+                roll(planner, route, hand, n, target);
             }
             if (!learned) learned = n;
             pool.push_back(n);
@@ -482,6 +539,7 @@ void plan(Game &game, const Line &route, const HandLimits &hand, const Player &b
 
 struct Worker {
     Simulation sim;
+    Planner planner;
     Player start;
     Line line;
     WorldBox box;
@@ -540,6 +598,8 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     worker.start = worker.sim.game.player;
     worker.box = collider_box(worker.sim.game.loaded_level);
     worker.line.hazards = hazard_grid(worker.sim.game.loaded_level);
+    worker.line.level = worker.sim.game.loaded_level;
+    worker.planner.game = worker.sim.game;
     const bool errs = settings.error > 0 || settings.jitter > 0 || settings.reaction_ms > 0;
     worker.line.margin = errs ? DANGER_MARGIN : 0.0f;
     // A player without error, following a proof made at its own frame rate,
@@ -626,7 +686,18 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
                     sync_frame = f + jitter;
                 }
             }
-            if (!belief.dead) plan(game, worker.line, hand, belief, stroke, segment, follow, stuck, ideas);
+            if (!belief.dead) {
+                Planner &planner = worker.planner;
+                const std::vector<std::vector<Vector2>> kept = ideas;
+                cut_level(worker.line.level, belief.pos, planner);
+                plan(planner, worker.line, hand, belief, stroke, segment, follow, stuck, ideas);
+                if (planner.left) {
+                    planner.game.loaded_level = worker.line.level;
+                    planner.cut = false;
+                    ideas = kept;
+                    plan(planner, worker.line, hand, belief, stroke, segment, follow, stuck, ideas);
+                }
+            }
             const Vector2 target = ideas.empty() ? meant_new : ideas.front().front();
             const double scale = 1.0 + settings.error * draws.normal();
             const int shift = jitter > 0 ? draws.between(-jitter, jitter) : 0;
