@@ -125,6 +125,24 @@ TEST(Playtester, ARecordedTrialPlaysBackAsTheSameRun) {
     }
 }
 
+// The player plans on the level cut down to the part about its body, and on
+// the whole level where a plan leaves that part: the cut makes it faster and
+// changes no choice, on a level longer than the part kept.
+TEST(Playtester, PlansOnThePartOfTheLevelAboutTheBodyChooseAsOnTheWholeLevel) {
+    PlaytestSettings settings = settings_for(3);
+    const std::vector<TrialResult> cut = play_trials(1, settings);
+    settings.whole_level = true;
+    const std::vector<TrialResult> whole = play_trials(1, settings);
+    ASSERT_EQ(cut.size(), 3u);
+    ASSERT_EQ(whole.size(), 3u);
+    for (size_t i = 0; i < cut.size(); ++i) {
+        EXPECT_EQ(cut[i].end, whole[i].end) << "trial " << i;
+        EXPECT_EQ(cut[i].frames, whole[i].frames) << "trial " << i;
+        EXPECT_EQ(cut[i].where.x, whole[i].where.x) << "trial " << i;
+        EXPECT_EQ(cut[i].where.y, whole[i].where.y) << "trial " << i;
+    }
+}
+
 // Trials are seeded by their index alone: the same with one worker or two.
 TEST(Playtester, TrialsAreReproducibleWithAnyNumberOfWorkers) {
     PlaytestSettings settings = settings_for(4);

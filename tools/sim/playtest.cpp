@@ -689,7 +689,7 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
             if (!belief.dead) {
                 Planner &planner = worker.planner;
                 const std::vector<std::vector<Vector2>> kept = ideas;
-                cut_level(worker.line.level, belief.pos, planner);
+                if (!settings.whole_level) cut_level(worker.line.level, belief.pos, planner);
                 plan(planner, worker.line, hand, belief, stroke, segment, follow, stuck, ideas);
                 if (planner.left) {
                     planner.game.loaded_level = worker.line.level;

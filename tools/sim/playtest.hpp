@@ -39,6 +39,7 @@ struct PlaytestSettings {
     int workers = 2;                         // processes sharing the trials
     std::string proof_dir = "tests/replays"; // where the proofs whose line the player follows are
     double time_limit = 1.25; // runs stop unfinished after this share of the pass time (final level: one minute)
+    bool whole_level = false; // plan on the whole level, not on the part about the body (the same choices, slower)
 };
 
 enum class TrialEnd { passed, late, died, fell, unfinished };
