@@ -196,10 +196,7 @@ bool spike_touches_body(const Spike &spike, Vector2 pos) {
     // square more than a unit clear of the spike's box meets no part of it.
     // Only where the numbers are small enough that rounding moves a point by
     // far less than a unit (every level lies well within); beyond, the exact test.
-    const float left = std::min({spike.p1.x, spike.p2.x, spike.p3.x}),
-                right = std::max({spike.p1.x, spike.p2.x, spike.p3.x}),
-                top = std::min({spike.p1.y, spike.p2.y, spike.p3.y}),
-                bottom = std::max({spike.p1.y, spike.p2.y, spike.p3.y});
+    const auto [left, top, right, bottom] = spike_bounds(spike);
     constexpr float small = 65536.0f;
     if (std::fabs(x) < small && std::fabs(y) < small && left > -small && right < small && top > -small &&
         bottom < small && (x + r < left - 1.0f || x - r > right + 1.0f || y + r < top - 1.0f || y - r > bottom + 1.0f))

@@ -1,6 +1,7 @@
 // levels.hpp: the level record, its JSON document form and the level table.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,6 +20,15 @@ struct Spike {
     Vector2 p2;
     Vector2 p3;
 };
+
+// The smallest box holding a spike's three corners.
+struct SpikeBounds {
+    float left, top, right, bottom;
+};
+inline SpikeBounds spike_bounds(const Spike &s) {
+    return {std::min({s.p1.x, s.p2.x, s.p3.x}), std::min({s.p1.y, s.p2.y, s.p3.y}), std::max({s.p1.x, s.p2.x, s.p3.x}),
+            std::max({s.p1.y, s.p2.y, s.p3.y})};
+}
 
 // One level. Arrays are always walked first to last.
 struct Level {

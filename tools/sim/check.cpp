@@ -172,11 +172,10 @@ float distance_to_spike(Vector2 point, const Spike &spike) {
 float spike_overlap(const Level &level, Vector2 pos) {
     float deepest = 0;
     for (const Spike &spike : level.spikes) {
-        const float low_x = std::min({spike.p1.x, spike.p2.x, spike.p3.x}) - BODY_RADIUS;
-        const float high_x = std::max({spike.p1.x, spike.p2.x, spike.p3.x}) + BODY_RADIUS;
-        const float low_y = std::min({spike.p1.y, spike.p2.y, spike.p3.y}) - BODY_RADIUS;
-        const float high_y = std::max({spike.p1.y, spike.p2.y, spike.p3.y}) + BODY_RADIUS;
-        if (pos.x < low_x || pos.x > high_x || pos.y < low_y || pos.y > high_y) continue;
+        const SpikeBounds b = spike_bounds(spike);
+        if (pos.x < b.left - BODY_RADIUS || pos.x > b.right + BODY_RADIUS || pos.y < b.top - BODY_RADIUS ||
+            pos.y > b.bottom + BODY_RADIUS)
+            continue;
         deepest = std::max(deepest, BODY_RADIUS - distance_to_spike(pos, spike));
     }
     return deepest;

@@ -114,11 +114,11 @@ HazardGrid hazard_grid(const Level &level) {
             Box b{0, 0, 0, 0, ref};
             switch (kind) {
             case HazardKind::spike: {
-                const Spike &s = level.spikes[k];
-                b.left = std::min({s.p1.x, s.p2.x, s.p3.x});
-                b.top = std::min({s.p1.y, s.p2.y, s.p3.y});
-                b.right = std::max({s.p1.x, s.p2.x, s.p3.x});
-                b.bottom = std::max({s.p1.y, s.p2.y, s.p3.y});
+                const SpikeBounds s = spike_bounds(level.spikes[k]);
+                b.left = s.left;
+                b.top = s.top;
+                b.right = s.right;
+                b.bottom = s.bottom;
                 break;
             }
             case HazardKind::lava: {
@@ -311,10 +311,10 @@ void cut_level(const Level &whole, Vector2 centre, Planner &planner) {
         if (box_meets(r.x, r.y, r.x + r.width, r.y + r.height, box)) near.colliders.push_back(r);
     for (const Rectangle &r : whole.lava)
         if (box_meets(r.x, r.y, r.x + r.width, r.y + r.height, box)) near.lava.push_back(r);
-    for (const Spike &s : whole.spikes)
-        if (box_meets(std::min({s.p1.x, s.p2.x, s.p3.x}), std::min({s.p1.y, s.p2.y, s.p3.y}),
-                      std::max({s.p1.x, s.p2.x, s.p3.x}), std::max({s.p1.y, s.p2.y, s.p3.y}), box))
-            near.spikes.push_back(s);
+    for (const Spike &s : whole.spikes) {
+        const SpikeBounds b = spike_bounds(s);
+        if (box_meets(b.left, b.top, b.right, b.bottom, box)) near.spikes.push_back(s);
+    }
     near.finish = whole.finish;
     near.start = whole.start;
     const float in = NEARBY_REACH - NEARBY_SLACK;
