@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,11 @@ constexpr int PLAN_IDEAS = 10;       // plans kept from one decision to the next
 // (all 25 strokes at every depth cost twice the time and passed no more).
 constexpr int STUCK_LATER = 18;
 constexpr int STUCK_WIDTH = 20;
+// A player who makes no headway also tries this many plans of as many holds
+// at random: a run-up or a detour the ranked search drops early, since it
+// first leads away from the line (a player hovering at a spike group's foot,
+// where only a step back lets it hop).
+constexpr int STUCK_TRIES = 50;
 // The ranking: how far along the line, less LINE_COST per unit of distance
 // from it, where speed counts VELOCITY_WEIGHT units per unit/s and the hand's
 // place HAND_WEIGHT units per unit.
@@ -472,6 +478,23 @@ void plan(Planner &planner, const Line &route, const HandLimits &hand, const Pla
             generation = std::move(next);
         }
         pool.insert(pool.end(), generation.begin(), generation.end());
+    }
+    if (stuck) {
+        // Seeded by the state alone, so a trial plays out the same with any number of workers.
+        std::mt19937_64 draws(mix(static_cast<uint64_t>(segment) ^ mix(std::bit_cast<uint32_t>(belief.pos.x)) ^
+                                  mix(std::bit_cast<uint32_t>(belief.pos.y) + 1)));
+        auto share = [&] { return 0.5f * static_cast<float>(static_cast<int>(draws() % 5) - 2); };
+        for (int k = 0; k < STUCK_TRIES; ++k) {
+            Node n = start;
+            Vector2 target{share() * hand.max_motion, share() * hand.max_motion};
+            n.root = root_of(target, hand);
+            // Each later hold keeps the stroke or takes a new one, even odds.
+            for (int h = 0; h <= STUCK_LATER && !n.dead && !n.finished; ++h) {
+                if (h > 0 && draws() % 2 == 0) target = {share() * hand.max_motion, share() * hand.max_motion};
+                roll(planner, route, hand, n, target);
+            }
+            pool.push_back(n);
+        }
     }
     // The kept plans, a hold on: the rest of each, then each of the later strokes for one more hold.
     for (const std::vector<Vector2> &idea : ideas) {

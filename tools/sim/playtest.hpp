@@ -11,7 +11,8 @@
 // circle dropped. Among the plans are the proof's own strokes from the moment
 // of it the player believes it is at (a player who has seen the level played
 // tries its moves), tried from where the body is and kept to while they do
-// about as well as the best plan. Only the
+// about as well as the best plan. A player who makes no headway for a second
+// plans further ahead and tries a few dozen plans at random besides. Only the
 // first decision is carried out: its stroke scaled by 1 + e, e drawn from
 // Normal(0, error), and its boundary moved by a whole number of frames drawn
 // uniformly from -jitter..jitter. It never reads ahead of the game and never
