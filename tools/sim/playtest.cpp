@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -481,8 +480,13 @@ void plan(Planner &planner, const Line &route, const HandLimits &hand, const Pla
     }
     if (stuck) {
         // Seeded by the state alone, so a trial plays out the same with any number of workers.
-        std::mt19937_64 draws(mix(static_cast<uint64_t>(segment) ^ mix(std::bit_cast<uint32_t>(belief.pos.x)) ^
-                                  mix(std::bit_cast<uint32_t>(belief.pos.y) + 1)));
+        auto bits = [](float v) {
+            uint32_t u = 0;
+            std::memcpy(&u, &v, sizeof u);
+            return static_cast<uint64_t>(u);
+        };
+        std::mt19937_64 draws(
+            mix(static_cast<uint64_t>(segment) ^ mix(bits(belief.pos.x)) ^ mix(bits(belief.pos.y) + 1)));
         auto share = [&] { return 0.5f * static_cast<float>(static_cast<int>(draws() % 5) - 2); };
         for (int k = 0; k < STUCK_TRIES; ++k) {
             Node n = start;
