@@ -487,7 +487,7 @@ void plan(Planner &planner, const Line &route, const HandLimits &hand, const Pla
         };
         std::mt19937_64 draws(
             mix(static_cast<uint64_t>(segment) ^ mix(bits(belief.pos.x)) ^ mix(bits(belief.pos.y) + 1)));
-        auto share = [&] { return 0.5f * static_cast<float>(static_cast<int>(draws() % 5) - 2); };
+        auto share = [&] { return FIRST_SHARES[draws() % std::size(FIRST_SHARES)]; };
         for (int k = 0; k < STUCK_TRIES; ++k) {
             Node n = start;
             Vector2 target{share() * hand.max_motion, share() * hand.max_motion};
