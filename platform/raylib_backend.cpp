@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device_clock.hpp"
+#include "gamepad_library.hpp"
 #include "frame_source.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
@@ -162,6 +163,9 @@ void plat_set_target_fps(int fps) {
 void plat_set_target_fps(int fps) { SetTargetFPS(source == Source::script ? 0 : fps); }
 #endif
 bool plat_open_window(int width, int height, const char *title, std::string &reason) {
+#ifdef _WIN32
+    hold_gamepad_library();
+#endif
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
     if (IsWindowReady()) return true;

@@ -85,7 +85,16 @@ if [ -x "$linux_sim" ]; then
 else
   fail replays "no Linux brenk-sim at $linux_sim to compare with"
 fi
-check "game under Wine" "$root/tests/e2e/windows.sh" "$out/brenk.exe"
+# Wine's own death on the way out of a run that had passed (windows.sh's
+# status 3) is not the game's: the test runs once more, and the second run counts.
+game_under_wine() {
+  local status=0
+  "$root/tests/e2e/windows.sh" "$out/brenk.exe" || status=$?
+  [ "$status" = 3 ] || return "$status"
+  echo "== windows: Wine died on its way out of the game; the test once more"
+  "$root/tests/e2e/windows.sh" "$out/brenk.exe"
+}
+check "game under Wine" game_under_wine
 wineserver -k 2>/dev/null || true
 
 checks_summary

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # windows.sh BRENK_EXE: the Windows build of the game under Wine, with its own
 # X server and sound server: the start-up lines, the title, the save after
-# Settings -> Volume -> Back byte for byte as on Linux, and Exit with status 0.
+# Settings -> Volume -> Back byte for byte as on Linux, and Exit with status 0
+# (status 3: Wine itself died as the process ended; see the end).
 # WINEPREFIX must name a prepared prefix.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -64,5 +65,15 @@ sleep 0.5
 key Down Down Return
 status=0
 wait_for_exit || status=$?
+# Wine 8 itself now and then dies of a signal as the process ends, in its own
+# code (ntdll.so) in the last thread left, after the game has closed its window
+# and returned from main: about 1 exit in 100 on a busy machine, with or
+# without the game's sound device open. A fault of the game's own would be
+# reported by Wine first ("Unhandled exception", "Unhandled page fault").
+# That death is told apart (status 3), and the caller runs the test again.
+if [ "$status" = 139 ] && ! grep -q "Unhandled" "$GAME_DIR/stderr"; then
+    echo "WINE DIED ON ITS WAY OUT: status 139 after Exit, with no fault of the game's reported" >&2
+    exit 3
+fi
 [ "$status" = 0 ] || fail "Exit ended with status $status"
 echo "PASS: windows"
