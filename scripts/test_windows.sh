@@ -86,13 +86,17 @@ else
   fail replays "no Linux brenk-sim at $linux_sim to compare with"
 fi
 # Wine's own death on the way out of a run that had passed (windows.sh's
-# status 3) is not the game's: the test runs once more, and the second run counts.
+# status 3) is not the game's: the test runs again, up to three runs in all,
+# and the last run counts. (Seen in one full test run in two or three.)
 game_under_wine() {
-  local status=0
-  "$root/tests/e2e/windows.sh" "$out/brenk.exe" || status=$?
-  [ "$status" = 3 ] || return "$status"
-  echo "== windows: Wine died on its way out of the game; the test once more"
-  "$root/tests/e2e/windows.sh" "$out/brenk.exe"
+  local status run
+  for run in 1 2 3; do
+    status=0
+    "$root/tests/e2e/windows.sh" "$out/brenk.exe" || status=$?
+    [ "$status" = 3 ] || return "$status"
+    [ "$run" = 3 ] || echo "== windows: Wine died on its way out of the game; the test again"
+  done
+  return "$status"
 }
 check "game under Wine" game_under_wine
 wineserver -k 2>/dev/null || true
