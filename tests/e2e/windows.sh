@@ -67,8 +67,8 @@ status=0
 wait_for_exit || status=$?
 # Wine 8 itself now and then dies of a signal as the process ends, in its own
 # code (ntdll.so) in the last thread left, after the game has closed its window
-# and returned from main: about 1 exit in 100 on a busy machine, with or
-# without the game's sound device open. A fault of the game's own would be
+# and returned from main: in about one full test run in two or three here,
+# with or without the game's sound device open. A fault of the game's own would be
 # reported by Wine first ("Unhandled exception", "Unhandled page fault").
 # That death is told apart (status 3), and the caller runs the test again.
 if [ "$status" = 139 ] && ! grep -q "Unhandled" "$GAME_DIR/stderr"; then
