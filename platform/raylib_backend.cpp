@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "device_clock.hpp"
-#include "gamepad_library.hpp"
 #include "frame_source.hpp"
+#include "gamepad_library.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 #include "raylib.h"
