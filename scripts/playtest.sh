@@ -5,6 +5,8 @@
 # between its markers, with the date, the trial counts and the time taken,
 # and each level's pass rates into the README's table of the curve.
 # PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
+# The trials are shared among as many workers as the machine has processors
+# (PLAYTEST_WORKERS sets it); the figures are the same with any number.
 # With LEVELS given, the other levels' rows of the table stay as they were
 # measured, and a line under the table's heading says which were measured again.
 set -euo pipefail
@@ -14,6 +16,7 @@ sim="$root/${1:-build}/brenk-sim"
 trials=${2:-100}
 shift 2 || shift $# || true
 levels=("$@")
+workers=${PLAYTEST_WORKERS:-$(nproc)}
 # Every level: one a BRENK_LEVEL line of the asset list.
 final=$(($(grep -c '^BRENK_LEVEL(' "$root/game/asset_list.inc") - 1))
 some=${#levels[@]}
@@ -38,7 +41,7 @@ for level in "${levels[@]}"; do
   n=${!var:-$trials}
   for fps in 60 144; do
     t0=$(date +%s)
-    (cd "$root" && "$sim" playtest "$level" --trials "$n" --fps "$fps" --row) >>"$rows"
+    (cd "$root" && "$sim" playtest "$level" --trials "$n" --fps "$fps" --row --workers "$workers") >>"$rows"
     echo "level $level at $fps fps: $n trials in $(($(date +%s) - t0)) s" >&2
   done
 done
@@ -72,9 +75,9 @@ if [ "$some" -gt 0 ] && [ -s "$old_rows" ]; then
       if (old) next
     }
     { print }' "$old_text")
-  text+=$'\n'"Level(s) ${levels[*]} measured again $(date -u +%Y-%m-%d) in $took, with the same settings."
+  text+=$'\n'"Level(s) ${levels[*]} measured again $(date -u +%Y-%m-%d) in $took on $workers workers, with the same settings."
 else
-  text="Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $took on two"
+  text="Measured $(date -u +%Y-%m-%d) by \`scripts/playtest.sh\` in $took on $workers"
   text+=$'\n'"workers: defaults (stroke error 10 %, ±1 frame at 60 fps and ±2 at 144, reaction 150 ms), seed 1."
 fi
 {
