@@ -62,7 +62,7 @@ done
 # Beams tried in turn (the solver's default first); a proof that once needed a
 # wider one starts there.
 beams=(150 200 500)
-declare -A first_beam=([6_144]=200)
+declare -A first_beam=([1_60]=200 [6_144]=200)
 
 replays="$root/tests/replays"
 doc="$root/docs/levels.md"
