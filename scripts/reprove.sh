@@ -60,7 +60,8 @@ for level in "${levels[@]}"; do
 done
 
 # Beams tried in turn (the solver's default first); a proof that once needed a
-# wider one starts there.
+# wider one starts there, and so does one whose wider search the playtester
+# follows better (level 1 at 60 fps: 58 % of its trials against 51 %).
 beams=(150 200 500)
 declare -A first_beam=([1_60]=200 [6_144]=200)
 
