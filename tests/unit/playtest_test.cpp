@@ -77,6 +77,27 @@ TEST(PlaytestFigures, SlowRunsStallWhereTheyStayedLongest) {
         << playtest_row(s);
 }
 
+// A fall out of the level shows in the row even when three places of death
+// are more common: it is a hole in the level, not a figure of its difficulty.
+TEST(PlaytestFigures, ARowCountsTheFallsOutOfTheLevel) {
+    PlaytestSettings settings;
+    std::vector<TrialResult> results;
+    for (float x : {1000.0f, 3000.0f, 5000.0f})
+        for (int k = 0; k < 2; ++k) {
+            TrialResult r;
+            r.end = TrialEnd::died;
+            r.where = {x, 500};
+            results.push_back(r);
+        }
+    TrialResult fall;
+    fall.end = TrialEnd::fell;
+    fall.where = {-900, 4000};
+    results.push_back(fall);
+    const std::string row = playtest_row(summarize(4, settings, results));
+    EXPECT_NE(row.find("| 100 % (1 out of the level) |"), std::string::npos) << row;
+    EXPECT_EQ(row.find("fall at"), std::string::npos) << "the fall is not among the top three places: " << row;
+}
+
 PlaytestSettings settings_for(int trials) {
     PlaytestSettings settings;
     settings.trials = trials;

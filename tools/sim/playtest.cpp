@@ -1028,8 +1028,11 @@ std::string playtest_report(const PlaytestSummary &s) {
 std::string playtest_row(const PlaytestSummary &s) {
     auto pct = [&](int count) { return s.trials > 0 ? 100.0 * count / s.trials : 0.0; };
     char head[300];
-    std::snprintf(head, sizeof head, "| %d | %d | %d | %.0f %% (%.0f–%.0f) | %.0f %% | %.0f %% | %.0f %% | ", s.level,
-                  s.fps, s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, pct(s.died + s.fell),
+    // A fall out of the level is a hole to close, whether or not it is among the top places.
+    char fell[48] = "";
+    if (s.fell > 0) std::snprintf(fell, sizeof fell, " (%d out of the level)", s.fell);
+    std::snprintf(head, sizeof head, "| %d | %d | %d | %.0f %% (%.0f–%.0f) | %.0f %%%s | %.0f %% | %.0f %% | ", s.level,
+                  s.fps, s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, pct(s.died + s.fell), fell,
                   pct(s.late), pct(s.unfinished));
     std::string row = head;
     if (s.passed > 0 && s.median_share > 0) {
