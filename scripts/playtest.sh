@@ -4,6 +4,8 @@
 # TRIALS trials each (default 100), and writes the table into docs/levels.md
 # between its markers, with the date, the trial counts and the time taken,
 # and each level's pass rates into the README's table of the curve.
+# BUILD_DIR is a tree with the tools (default build-test, the one
+# scripts/test.sh builds; scripts/play.sh's build/ has none).
 # PLAYTEST_TRIALS_N overrides the trial count of level N (for the long levels).
 # The trials are shared among as many workers as the machine has processors
 # (PLAYTEST_WORKERS sets it); the figures are the same with any number.
@@ -12,7 +14,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/markers.sh"
-sim="$root/${1:-build}/brenk-sim"
+sim="$root/${1:-build-test}/brenk-sim"
+if [ ! -x "$sim" ]; then
+  echo "playtest: no $sim: build the tools first (scripts/test.sh builds build-test)" >&2
+  exit 2
+fi
 trials=${2:-100}
 shift 2 || shift $# || true
 levels=("$@")

@@ -20,7 +20,8 @@
 # THE END's 14 s, the whole game's 2.5 min; a long level or a beam of 500
 # takes minutes.
 #
-#   --build DIR  the build tree, from the source directory (default build); its
+#   --build DIR  the build tree, from the source directory (default build-test,
+#                the tree of scripts/test.sh; scripts/play.sh's build/ has no tools); its
 #                brenk-sim is built first
 #   --figures    no searching: only the maps, the figures and the list
 #   --no-game    the whole game is not searched again
@@ -33,7 +34,7 @@ usage() {
   exit 2
 }
 
-build=build
+build=build-test
 solving=1
 game=1
 levels=()
