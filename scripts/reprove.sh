@@ -3,6 +3,7 @@
 # levels again after a change to the movement's tuning, to a level or to the
 # rules of tools/sim/check.hpp.
 #
+# It writes the embedded level documents from tools/levels first (make_levels).
 # For each LEVEL (a row of the level table, default every one) it finds the
 # proofs again with `brenk-sim solve` and the slow hand of tools/sim/hand.hpp:
 # tests/replays/level_N.replay at 60 fps and level_N_144.replay at 144 for a
@@ -76,6 +77,12 @@ if ! grep -qx "$begin" "$doc" || ! grep -qx "$end" "$doc"; then
 fi
 
 [ -f "$root/$build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The embedded level documents are written from the authored levels first:
+# brenk-sim plays the embedded ones, and its routes come from the authored
+# ones, so a proof searched before the documents were written would be of
+# neither level.
+cmake --build "$root/$build" --target make_levels brenk-sim -j "$(nproc)" >/dev/null
+"$root/$build/make_levels" "$root/assets/levels" >/dev/null
 cmake --build "$root/$build" --target brenk-sim -j "$(nproc)" >/dev/null
 sim="$root/$build/brenk-sim"
 work=$(mktemp -d)
