@@ -81,7 +81,7 @@ fi
 # brenk-sim plays the embedded ones, and its routes come from the authored
 # ones, so a proof searched before the documents were written would be of
 # neither level.
-cmake --build "$root/$build" --target make_levels brenk-sim -j "$(nproc)" >/dev/null
+cmake --build "$root/$build" --target make_levels -j "$(nproc)" >/dev/null
 "$root/$build/make_levels" "$root/assets/levels" >/dev/null
 cmake --build "$root/$build" --target brenk-sim -j "$(nproc)" >/dev/null
 sim="$root/$build/brenk-sim"
