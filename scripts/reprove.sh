@@ -29,13 +29,14 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/markers.sh"
+source "$root/scripts/proof_rules.sh"
 
 usage() {
   echo "usage: $0 [--build DIR] [--figures] [--no-game] [LEVEL...]" >&2
   exit 2
 }
 
-build=build-test
+build="build-test"
 solving=1
 game=1
 levels=()
@@ -91,17 +92,6 @@ trap 'rm -rf "$work"' EXIT
 # The proof of a timed level at 60 or 144 fps.
 proof_file() { # level fps
   if [ "$2" = 144 ]; then echo "$replays/level_${1}_144.replay"; else echo "$replays/level_$1.replay"; fi
-}
-
-# Whether the proof FILE keeps every rule in the output of `brenk-sim check`
-# on stdin; the level's own rules (its start, a player who does nothing) are not
-# the proof's, and show in the check of the figures.
-proof_holds() { # file
-  awk -v file="$1" '
-    $0 == file { inside = 1; seen = 1; next }
-    !/^  / { inside = 0 } # the next proof, or the table row
-    inside && / FAILS$/ { failed = 1 }
-    END { exit !(seen && !failed) }'
 }
 
 # Searches one proof at FPS into OUT, with wider beams after a failure; the

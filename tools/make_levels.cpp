@@ -1,7 +1,10 @@
 // make_levels: writes the ten level documents into a directory.
 //   make_levels DIR   -> DIR/level_0.json ... DIR/level_9.json
+// A document that already holds the text is left alone, so its time stays and
+// the game that embeds it is not built again for nothing.
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "level_sources.hpp"
@@ -13,8 +16,14 @@ int main(int argc, char **argv) {
     }
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         std::string path = std::string(argv[1]) + "/level_" + std::to_string(i) + ".json";
+        const std::string text = write_level(authored_level(i));
+        {
+            std::ifstream in(path, std::ios::binary);
+            const std::string old{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            if (in.is_open() && old == text) continue;
+        }
         std::ofstream out(path, std::ios::binary);
-        out << write_level(authored_level(i));
+        out << text;
         if (!out) {
             std::fprintf(stderr, "make_levels: cannot write %s\n", path.c_str());
             return 1;
