@@ -7,6 +7,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build-test}" && pwd)
+# The game embeds the level documents: build it again first, or a change to a
+# level since the last build would be shot as it was.
+cmake --build "$build" --target brenk close_window -j "$(nproc)" >/dev/null
 export BRENK_SCREENSHOTS="$root/docs/screenshots" BRENK_SOUND_DIR="$build/assets/sounds"
 "$root/tests/e2e/run.sh" menus "$build/brenk" "$build/close_window"
 "$root/tests/e2e/run.sh" animation "$build/brenk" "$build/close_window"
