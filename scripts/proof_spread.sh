@@ -49,10 +49,7 @@ fi
 [ "$fps" = 60 ] || [ "$fps" = 144 ] || usage
 for beam in "${beams[@]}"; do [[ "$beam" =~ ^[1-9][0-9]*$ ]] || usage; done
 
-[ -f "$root/$build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/$build" --target make_levels -j "$(nproc)" >/dev/null
-"$root/$build/make_levels" "$root/assets/levels" >/dev/null
-cmake --build "$root/$build" --target brenk-sim -j "$(nproc)" >/dev/null
+build_sim "$root" "$build"
 sim="$root/$build/brenk-sim"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -77,14 +77,7 @@ if ! grep -qx "$begin" "$doc" || ! grep -qx "$end" "$doc"; then
   exit 2
 fi
 
-[ -f "$root/$build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-# The embedded level documents are written from the authored levels first:
-# brenk-sim plays the embedded ones, and its routes come from the authored
-# ones, so a proof searched before the documents were written would be of
-# neither level.
-cmake --build "$root/$build" --target make_levels -j "$(nproc)" >/dev/null
-"$root/$build/make_levels" "$root/assets/levels" >/dev/null
-cmake --build "$root/$build" --target brenk-sim -j "$(nproc)" >/dev/null
+build_sim "$root" "$build"
 sim="$root/$build/brenk-sim"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
