@@ -12,6 +12,8 @@
 #
 # Like reprove.sh it writes the embedded level documents from tools/levels
 # first: brenk-sim plays those and takes its routes from the authored ones.
+# Both build the tree before they search, so run one at a time in a tree:
+# two started together can rebuild make_levels while the other runs it.
 #
 #   --build DIR    the tools' tree (default build-test)
 #   --trials N     trials per proof (default 200)
@@ -100,6 +102,5 @@ for beam in "${beams[@]}"; do
   measure "beam $beam (${run:-?})" "$work/$beam"
 done
 mean=$(awk '{ s += $1; n++ } END { if (n) printf "%.1f %% over %d proofs", s / n, n; else print "no proof" }' "$work/rates")
-: >"$work/rates"
 [ ! -f "$root/tests/replays/$name.replay" ] || measure "the level's own proof" "$root/tests/replays"
 echo "mean of the searched proofs: $mean"
