@@ -143,12 +143,16 @@ ReadResult plat_read_file(const char *name, size_t max_size, std::string &text);
 
 // Writes `size` bytes as the whole content of the named file, exactly when a
 // plain open of the name for writing would succeed, and into the file that
-// open would write (a link's final target). Where it can, the bytes go to a
-// temporary file of a name of its own beside the target, are flushed to disk
-// and renamed over it, keeping its owner, group and permission bits, so a
-// write that breaks off leaves the old content; otherwise the file is written
-// in place. Returns whether the file now holds the bytes; if not, `reason`
-// says why in the system's words.
+// open reaches (the kernel following a link to its final target). Where it
+// can, the bytes go to a temporary file of a name of its own beside the
+// target, are flushed to disk and renamed over it, keeping its owner, group
+// and permission bits, so a write that breaks off leaves the old content;
+// otherwise the file is written in place without being cut short first: the
+// new bytes go over the old padded with blanks to the old length, then the
+// file is cut, so at every moment it holds the old text or the new one (the
+// bytes must be a text that trailing blanks leave whole, as JSON is). Returns
+// whether the file now holds the bytes; if not, `reason` says why in the
+// system's words.
 bool plat_write_file(const char *name, const char *bytes, size_t size, std::string &reason);
 
 //----------------------------------------------------------------------------------

@@ -632,6 +632,26 @@ TEST(SaveWrite, ALinkIsWrittenThroughToItsFinalTargetAndStaysALink) {
     }
 }
 
+// Another user's link planted in a shared folder with the sticky bit (as
+// /tmp is) is followed only as the kernel allows: where it protects such
+// links, the game refuses to write through it, as any program would.
+TEST(SaveWrite, ALinkPlantedByAnotherUserInAStickyFolderIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can plant another user's link";
+    if (read_text("/proc/sys/fs/protected_symlinks") != "1\n") GTEST_SKIP() << "the kernel protects no links here";
+    TempDir shared, victims;
+    ::chmod(shared.path.c_str(), 01777);
+    give_to_unprivileged(victims.path.string());
+    const std::string victim = victims.file("notes");
+    write_text(victim, "the player's own notes");
+    give_to_unprivileged(victim);
+    const std::string link = shared.file("brenk_save");
+    std::filesystem::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), 1, 1), 0); // another user's (daemon's)
+    EXPECT_EQ(save_unprivileged(shared.path.string()),
+              "saved game :sunglasses:\nerror: cannot write brenk_save: Permission denied\n");
+    EXPECT_EQ(read_text(victim), "the player's own notes");
+}
+
 TEST(SaveWrite, AHardLinkedSaveIsWrittenInPlace) {
     HeadlessGame h;
     headless::reset();
