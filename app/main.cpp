@@ -9,9 +9,13 @@
 //                                       0 when its expectation holds, 1 when
 //                                       not, 2 when it cannot be read
 //   brenk --help, brenk --version       what the options are; the version
+//   --ghosts, --ghost FILE              with any of the above: race your best
+//                                       runs (kept in brenk_ghosts/), or FILE's
 #include <string>
+#include <vector>
 
 #include "frame_source.hpp"
+#include "ghosts.hpp"
 #include "runs.hpp"
 #include "save.hpp"
 #include "shell.hpp"
@@ -27,23 +31,59 @@ constexpr int EXIT_REFUSED = 2; // an unknown option; a file that cannot be read
 // long: a crash loses less than a second of play.
 constexpr double RECORD_HOLD_SECONDS = 1.0;
 
-constexpr const char *USAGE = "usage: brenk [--replay FILE | --record FILE [--trace FILE]]";
+constexpr const char *USAGE = "usage: brenk [--ghosts] [--ghost FILE] [--replay FILE | --record FILE [--trace FILE]]";
 constexpr const char *HELP[] = {
     "  (no option)            play",
     "  --replay FILE          show the replay FILE in the window; exit 0 when its",
     "                         expectation holds, 1 when not, 2 when it cannot be read",
     "  --record FILE          play, and write the session to FILE as a replay",
     "  --trace FILE           with --record: also write the avatar, frame by frame",
+    "  --ghosts               race your best runs: the best passed run of each timed",
+    "                         level is kept in brenk_ghosts/ and shown as a ghost",
+    "  --ghost FILE           race the run in the replay FILE on the level it plays",
     "  --help, --version      this text; the version",
     "A recording or trace that exists is only emptied once the game has started;",
     "it must be a regular file, and neither the other one nor the save file.",
 };
 
+// --ghosts and --ghost FILE, taken from anywhere on the command line.
+struct GhostOptions {
+    bool keep_bests = false;
+    std::string race_file;
+    bool any() const { return keep_bests || !race_file.empty(); }
+};
+
+GhostOptions ghost_options;
+GhostKeeper ghost_keeper; // lives for the whole run
+
+FrameInput input_of(const frame_source::FrameReading &reading) {
+    FrameInput in;
+    in.dt = reading.dt;
+    in.mouse = reading.input.mouse_delta;
+    in.wheel = reading.input.wheel;
+    in.pressed = reading.input.pressed;
+    in.has_clock = reading.clock_read;
+    in.clock_ns = reading.clock_ns;
+    return in;
+}
+
+void begin_ghosts(Game &game) {
+    if (ghost_options.any()) begin_ghosts(ghost_keeper, game, ghost_options.keep_bests, ghost_options.race_file);
+}
+
+void ghosts_after(Game &game, const FrameInput &frame) {
+    if (ghost_options.any()) ghosts_after_frame(ghost_keeper, game, frame);
+}
+
 int play() {
     static Game game; // lives for the whole run
+    // With ghosts, each frame's readings are kept, for the runs to keep.
+    if (ghost_options.any()) frame_source::start_recording();
     if (!start_up(game)) return EXIT_FAILS;
+    begin_ghosts(game);
     do {
         run_frame(game);
+        if (ghost_options.any()) ghosts_after(game, input_of(frame_source::last_frame()));
     } while (game.running);
     shut_down(game);
     return EXIT_NORMAL;
@@ -78,6 +118,7 @@ bool play_script(Game &game, RunLog &log, const Replay &script) {
             frame_source::play_frame(reading_of(span.input));
             run_frame(game);
             log_frame(log, game);
+            ghosts_after(game, span.input);
         }
     return true;
 }
@@ -100,6 +141,7 @@ int replay(const std::string &path) {
     if (result.started) {
         RunLog log;
         apply_replay_start(game, log, script);
+        begin_ghosts(game);
         const bool whole = play_script(game, log, script);
         end_run_log(log);
         if (!whole)
@@ -252,10 +294,12 @@ int record(const std::string &path, const std::string &trace_path) {
 
     RunLog log;
     begin_run_log(log, game);
+    begin_ghosts(game);
     bool last = false;
     while (!last) {
         run_frame(game);
         log_frame(log, game);
+        ghosts_after(game, input_of(frame_source::last_frame()));
         last = !game.running;
         if (last) end_run_log(log); // its clock reading is the last frame's
         record_frame(rec, frame_source::last_frame());
@@ -284,6 +328,22 @@ int help() {
 } // namespace
 
 int main(int argc, char **argv) {
+    // The ghost options first, wherever they stand; the rest as without them.
+    std::vector<char *> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--ghosts" && !ghost_options.keep_bests) {
+            ghost_options.keep_bests = true;
+        } else if (word == "--ghost" && i + 1 < argc && ghost_options.race_file.empty() && argv[i + 1][0] != '\0') {
+            ghost_options.race_file = argv[++i];
+        } else if (word == "--ghosts" || word == "--ghost") {
+            return usage();
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(rest.size());
+    argv = rest.data();
     if (argc == 1) return play();
     const std::string option = argv[1];
     if (option == "--help" && argc == 2) return help();

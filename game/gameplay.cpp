@@ -215,17 +215,17 @@ bool spike_touches_body(const Spike &spike, Vector2 pos) {
     return touches;
 }
 
-void check_hazards(Game &game) {
-    Player &p = game.player;
-    const Level &level = game.loaded_level;
+void check_hazards(Game &game) { check_avatar_hazards(game.player, game.loaded_level, &game.sounds); }
+
+void check_avatar_hazards(Player &p, const Level &level, const Sounds *sounds) {
     for (const Rectangle &lava : level.lava) {
         if (!body_overlaps(p.pos, lava)) continue;
-        cue_lava(game.sounds);
+        if (sounds != nullptr) cue_lava(*sounds);
         p.dead = true;
     }
     for (const Spike &spike : level.spikes) {
         if (!spike_touches_body(spike, p.pos)) continue;
-        if (!p.dead) cue_spike(game.sounds);
+        if (!p.dead && sounds != nullptr) cue_spike(*sounds);
         p.dead = true;
     }
     if (!p.dead) {
@@ -253,9 +253,9 @@ namespace {
 // 5. The aim follows the mouse while the cursor is captured, and is pulled
 // back toward the body beyond its threshold. Returns the mouse motion in world
 // units; the aim of this frame is the one before the pull-back.
-Vector2 aim_step(Player &p, const Input &input, float sensitivity, float dt) {
+Vector2 aim_step(Player &p, const Input &input, float sensitivity, bool captured, float dt) {
     float mx = 0.0f, my = 0.0f;
-    if (cursor_captured) {
+    if (captured) {
         mx = input.mouse_delta.x * sensitivity;
         my = input.mouse_delta.y * sensitivity;
         p.aim_offset = Vector2Add(p.aim_offset, Vector2{mx, my});
@@ -305,9 +305,7 @@ void push_body(Player &p, const HandContact &contact, Vector2 old_hand, Vector2 
 } // namespace
 
 void update_player(Game &game, float frame_time) {
-    const float dt = frame_time > MAX_STEP_TIME ? MAX_STEP_TIME : frame_time;
     Player &p = game.player;
-    const Level &level = game.loaded_level;
 
     // 1. The view follows the body as the frame found it, unless the run is finished.
     if (!p.finished) p.camera_focus = p.pos;
@@ -315,12 +313,22 @@ void update_player(Game &game, float frame_time) {
     // 2. Restart keys; the frame goes on from the reset state.
     if (restart_pressed(game.input) && !p.finished) reset_run(game);
 
+    // Contact sounds only on the level view; lava and spikes sound on every screen.
+    const AvatarSounds sounds{&game.sounds, game.screen == PLAYING};
+    move_avatar(p, game.loaded_level, game.input, applied_sensitivity(game.save.sensitivity), cursor_captured,
+                frame_time, sounds);
+}
+
+void move_avatar(Player &p, const Level &level, const Input &input, float sensitivity, bool captured, float frame_time,
+                 const AvatarSounds &sounds) {
+    const float dt = frame_time > MAX_STEP_TIME ? MAX_STEP_TIME : frame_time;
+
     // 3, 4. The body: drag before the vertical move, friction after the horizontal one.
     const bool gravity_applied = body_step_vertical(level, p, dt);
     body_step_horizontal(level, p, dt);
 
     // 5, 6. The aim, then the hand.
-    const Vector2 mouse = aim_step(p, game.input, applied_sensitivity(game.save.sensitivity), dt);
+    const Vector2 mouse = aim_step(p, input, sensitivity, captured, dt);
     const Vector2 old_hand = p.hand;
     hand_step(p, dt);
 
@@ -334,11 +342,12 @@ void update_player(Game &game, float frame_time) {
         p.hand_landed = contact.landed;
         push_body(p, contact, old_hand, mouse);
 
-        // Contact sounds: a new contact, only on the level view, one start at most.
-        const bool playing = game.screen == PLAYING;
-        if (contact.ceiling && !p.prev_ceiling && playing) cue_contact(game.sounds);
-        if (contact.landed && gravity_applied && playing) cue_contact(game.sounds);
-        if (contact.side && !p.prev_side && playing) cue_contact(game.sounds);
+        // Contact sounds: a new contact, one start at most.
+        if (sounds.contacts && sounds.sounds != nullptr) {
+            if (contact.ceiling && !p.prev_ceiling) cue_contact(*sounds.sounds);
+            if (contact.landed && gravity_applied) cue_contact(*sounds.sounds);
+            if (contact.side && !p.prev_side) cue_contact(*sounds.sounds);
+        }
         p.prev_ceiling = contact.ceiling;
         p.prev_side = contact.side;
     }
@@ -347,7 +356,7 @@ void update_player(Game &game, float frame_time) {
     if (Vector2Distance(p.pos, p.hand) >= HAND_SNAP_DISTANCE) p.hand = p.pos;
 
     // 10. Lava, spikes, the finish.
-    check_hazards(game);
+    check_avatar_hazards(p, level, sounds.sounds);
 }
 
 static bool is_finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }

@@ -59,6 +59,20 @@ struct HandContact {
 // longer than MAX_STEP_TIME moves as one of MAX_STEP_TIME.
 void update_player(Game &game, float dt);
 
+// The sounds a step of the avatar may start: none for a run that is only
+// simulated (a ghost); contact sounds only on the level view.
+struct AvatarSounds {
+    const Sounds *sounds = nullptr;
+    bool contacts = false;
+};
+
+// The gameplay step past the view and the restart keys, on one avatar: body,
+// aim (steered only while `captured`), hand, pushes, contact sounds, hand
+// snap, hazards. It reads nothing but its arguments, so a second avatar (a
+// ghost's) moves exactly as the player's would with the same input.
+void move_avatar(Player &p, const Level &level, const Input &input, float sensitivity, bool captured, float frame_time,
+                 const AvatarSounds &sounds);
+
 // R, the middle button, Enter or Space this frame: the restart keys.
 bool restart_pressed(const Input &input);
 
@@ -88,6 +102,8 @@ bool spike_touches_body(const Spike &spike, Vector2 pos);
 // Dying also drops a finish at once (the world pass would drop it later in
 // the frame anyway), so the gameplay step alone leaves a consistent state.
 void check_hazards(Game &game);
+// The same for one avatar; lava and spikes sound only when `sounds` is given.
+void check_avatar_hazards(Player &p, const Level &level, const Sounds *sounds);
 
 // What a finished run comes to in this frame.
 struct Verdict {

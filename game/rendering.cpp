@@ -9,6 +9,7 @@
 #include <string>
 
 #include "assets.hpp"
+#include "ghost.hpp"
 
 //----------------------------------------------------------------------------------
 // Colours and sizes
@@ -88,6 +89,7 @@ void draw_world_layer(Game &game) {
     plat_clear_background(TRANSPARENT_BLACK);
     plat_begin_mode_2d(world_camera(game));
     for (const Rectangle &collider : game.loaded_level.colliders) plat_draw_rectangle_rec(collider, collider_colour);
+    draw_ghost(game); // behind the avatar; nothing without a ghost
     plat_draw_line_ex(p.pos, p.hand, ARM_THICKNESS, figure_colour);
     plat_draw_circle_v(p.pos, BODY_DRAW_RADIUS, figure_colour);
     plat_draw_circle_v(p.hand, HAND_DRAW_RADIUS, figure_colour);
@@ -133,6 +135,10 @@ void draw_verdict(const Game &game, const Verdict &verdict) {
     plat_draw_text(verdict.passed ? "ZANTU!" : "BRENK!", x, y, VERDICT_FONT_SIZE, colour);
     plat_draw_text(time_text.c_str(), x, y + VERDICT_SPACING, VERDICT_FONT_SIZE, colour);
     plat_draw_text(pass_text, x, y + 2 * VERDICT_SPACING, VERDICT_FONT_SIZE, colour);
+    if (!game.ghost.path.empty()) { // the raced ghost's time against this one
+        const std::string difference = ghost_difference_text(game.timer.run_time, game.ghost.run_time_ns);
+        plat_draw_text(difference.c_str(), x, y + 3 * VERDICT_SPACING, VERDICT_FONT_SIZE, colour);
+    }
 }
 
 //----------------------------------------------------------------------------------

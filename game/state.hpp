@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "levels.hpp"
 #include "platform.hpp"
@@ -37,6 +38,20 @@ struct RunTimer {
     bool timer_running = false;
 };
 
+// Where a ghost's body and hand were at a time of its run.
+struct GhostSample {
+    int64_t run_ns = 0; // the run clock, from the run's reset
+    Vector2 pos{0, 0};
+    Vector2 hand{0, 0};
+};
+
+// A run raced as a ghost while its level is played (ghost.hpp): its path by
+// run time and its verdict's time. No path: no ghost, and nothing of it drawn.
+struct Ghost {
+    std::vector<GhostSample> path; // run times ascending, each once
+    int64_t run_time_ns = 0;
+};
+
 // The sounds, a handle named for each sound of asset_list.inc, in load order.
 struct Sounds {
 #define BRENK_ASSET(id, name)
@@ -64,6 +79,7 @@ struct Game {
     LevelEntry current_level; // all zero until a level is started
     Level loaded_level;
     Savefile save;
+    Ghost ghost; // the run raced on this level, set by the game's entry between frames
 
     // Resources
     Sounds sounds;

@@ -31,6 +31,7 @@
 #include <sys/xattr.h>
 #endif
 
+#include "kept_files.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 
@@ -409,4 +410,80 @@ bool write_file_at(const std::string &path, const char *bytes, size_t size, std:
         return written;
     }
     return fail_with(reason, "the save kept being replaced by another game");
+}
+
+//----------------------------------------------------------------------------------
+// Kept files (kept_files.hpp)
+//----------------------------------------------------------------------------------
+
+namespace {
+
+// The folder itself, not a link to one.
+int open_kept_folder(const std::string &folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+} // namespace
+
+bool make_kept_folder(const std::string &folder, std::string &reason) {
+    if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return fail_with(reason, std::strerror(errno));
+    const int fd = open_kept_folder(folder);
+    if (fd < 0) return fail_with(reason, errno == ELOOP || errno == ENOTDIR ? "not a folder" : std::strerror(errno));
+    ::close(fd);
+    return true;
+}
+
+KeptRead read_kept_file(const std::string &folder, const std::string &name, size_t max_bytes, std::string &text) {
+    text.clear();
+    const int dir = open_kept_folder(folder);
+    if (dir < 0) return errno == ENOENT ? KeptRead::missing : KeptRead::not_regular;
+    // Never through a link, never blocking on a FIFO or a device.
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int open_error = errno;
+    ::close(dir);
+    if (fd < 0)
+        return open_error == ENOENT                         ? KeptRead::missing
+               : open_error == ELOOP || open_error == ENXIO ? KeptRead::not_regular
+                                                            : KeptRead::cannot_read;
+    struct stat st;
+    KeptRead result = KeptRead::ok;
+    if (::fstat(fd, &st) != 0) {
+        result = KeptRead::cannot_read;
+    } else if (!S_ISREG(st.st_mode)) {
+        result = KeptRead::not_regular;
+    } else if (static_cast<uintmax_t>(st.st_size) > max_bytes) {
+        result = KeptRead::too_large;
+    } else {
+        char chunk[1 << 16];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                result = KeptRead::cannot_read;
+                break;
+            }
+            if (n == 0) break;
+            if (static_cast<size_t>(n) > max_bytes - text.size()) { // it grew since it was measured
+                result = KeptRead::too_large;
+                break;
+            }
+            text.append(chunk, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (result != KeptRead::ok) text.clear();
+    return result;
+}
+
+bool write_kept_file(const std::string &folder, const std::string &name, std::string_view text, std::string &reason) {
+    Folder kept;
+    kept.fd = open_kept_folder(folder);
+    if (kept.fd < 0)
+        return fail_with(reason, errno == ELOOP || errno == ENOTDIR ? "not a folder" : std::strerror(errno));
+    kept.name = name;
+    // A new file with a plain create's mode, whatever the name held before.
+    const Replaced replaced = replace_through_temporary(kept, nullptr, text.data(), text.size(), reason);
+    if (replaced == Replaced::no_temporary && reason.empty()) reason = std::strerror(errno != 0 ? errno : EIO);
+    close_folder(kept);
+    return replaced == Replaced::yes;
 }

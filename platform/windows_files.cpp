@@ -6,6 +6,7 @@
 
 #include "windows_api.hpp"
 
+#include "kept_files.hpp"
 #include "platform.hpp"
 #include "platform_files.hpp"
 
@@ -118,4 +119,47 @@ bool write_file_at(const std::string &path, const char *bytes, size_t size, std:
         return false;
     }
     return true;
+}
+
+//----------------------------------------------------------------------------------
+// Kept files (kept_files.hpp)
+//----------------------------------------------------------------------------------
+
+// A folder, not a link (a reparse point) to one.
+static bool is_plain_folder(const std::string &folder) {
+    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+bool make_kept_folder(const std::string &folder, std::string &reason) {
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS)
+        return failed_with(reason);
+    if (is_plain_folder(folder)) return true;
+    reason = "not a folder";
+    return false;
+}
+
+KeptRead read_kept_file(const std::string &folder, const std::string &name, size_t max_bytes, std::string &text) {
+    text.clear();
+    const std::string path = folder + "/" + name;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return KeptRead::missing;
+    if (!is_plain_folder(folder) ||
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0)
+        return KeptRead::not_regular;
+    switch (read_file_at(path, text, max_bytes)) {
+    case ReadResult::ok: return KeptRead::ok;
+    case ReadResult::too_large: return KeptRead::too_large;
+    default: return KeptRead::cannot_read;
+    }
+}
+
+bool write_kept_file(const std::string &folder, const std::string &name, std::string_view text, std::string &reason) {
+    if (!is_plain_folder(folder)) {
+        reason = "not a folder";
+        return false;
+    }
+    // A new file and MoveFileEx, which replaces a link under the name rather than following it.
+    return write_file_at(folder + "/" + name, text.data(), text.size(), reason);
 }

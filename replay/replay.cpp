@@ -182,8 +182,11 @@ bool parse_button(std::string_view token, Button &button) {
 
 // The header's state while it is read.
 struct HeaderSeen {
-    bool magic = false, start = false, sensitivity = false, save = false, expect = false, frames = false, aim = false;
+    bool magic = false, start = false, sensitivity = false, save = false, expect = false, frames = false, aim = false,
+         hand = false, document = false;
 };
+
+constexpr size_t DOCUMENT_HASH_DIGITS = 16;
 
 struct Reader {
     Replay &replay;
@@ -262,6 +265,25 @@ struct Reader {
             return fail("\"aim\" takes two numbers within a million, the aim offset X Y");
         replay.carry_aim = true;
         seen.aim = true;
+        return true;
+    }
+
+    bool hand(const std::vector<std::string_view> &t) {
+        if (seen.hand) return fail("a second \"hand\" line");
+        if (t.size() != 2 || t[1] != "landed") return fail("\"hand\" takes \"landed\"");
+        replay.hand_landed = true;
+        seen.hand = true;
+        return true;
+    }
+
+    bool document(const std::vector<std::string_view> &t) {
+        if (seen.document) return fail("a second \"document\" line");
+        const bool digits = t.size() == 2 && t[1].size() == DOCUMENT_HASH_DIGITS &&
+                            t[1].find_first_not_of("0123456789abcdef") == std::string_view::npos;
+        if (!digits) return fail("\"document\" takes the level document's hash, 16 hex digits");
+        std::from_chars(t[1].data(), t[1].data() + t[1].size(), replay.document_hash, 16);
+        replay.has_document_hash = true;
+        seen.document = true;
         return true;
     }
 
@@ -360,6 +382,8 @@ struct Reader {
         if (t[0] == "save") return save(t);
         if (t[0] == "expect") return expect(t);
         if (t[0] == "aim") return aim(t);
+        if (t[0] == "hand") return hand(t);
+        if (t[0] == "document") return document(t);
         if (t[0] == "frames") {
             if (t.size() != 1) return fail("\"frames\" stands alone on its line");
             if (!seen.start) return fail("no \"start\" line before \"frames\"");
@@ -553,6 +577,12 @@ std::string replay_header_text(const Replay &replay) {
     if (replay.carry_aim)
         out +=
             "aim " + format_replay_float(replay.aim_offset.x) + " " + format_replay_float(replay.aim_offset.y) + "\n";
+    if (replay.hand_landed) out += "hand landed\n";
+    if (replay.has_document_hash) {
+        char digits[DOCUMENT_HASH_DIGITS + 1];
+        std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(replay.document_hash));
+        out += std::string("document ") + digits + "\n";
+    }
     const Expectation &e = replay.expect;
     if (!e.check_runs && !e.check_progress) out += "expect any\n";
     if (e.check_runs) {
@@ -609,4 +639,13 @@ int64_t total_frames(const Replay &replay) {
     int64_t total = 0;
     for (const FrameSpan &span : replay.frames) total += span.count;
     return total;
+}
+
+uint64_t level_document_hash(std::string_view document) {
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : document) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
 }

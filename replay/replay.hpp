@@ -103,6 +103,13 @@ struct Replay {
     bool save_given = false;
     bool carry_aim = false;   // `aim X Y`: the run begins with this aim offset
     Vector2 aim_offset{0, 0}; // set after the start is made, before the first frame
+    // `hand landed`: the run begins with the hand down on a collider, as the
+    // frame before a restart can leave it (a kept best run carries it).
+    bool hand_landed = false;
+    // `document HASH`: the level document the run was made on, by
+    // level_document_hash; a ghost of another version of the level is set aside.
+    bool has_document_hash = false;
+    uint64_t document_hash = 0;
     Expectation expect;
     std::vector<FrameSpan> frames;
     // The line left out because the text ended in it without a line feed (a
@@ -150,3 +157,7 @@ std::string format_replay_float(float value);
 LevelEntry replay_level_entry(const Replay &replay);
 
 int64_t total_frames(const Replay &replay);
+
+// The hash a replay's `document` line gives: 64-bit FNV-1a of the level
+// document's text, written as 16 lower-case hex digits.
+uint64_t level_document_hash(std::string_view document);

@@ -80,6 +80,7 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
     }
     // An aim carried in from earlier play; the start above leaves the offset as it was.
     if (replay.carry_aim) game.player.aim_offset = replay.aim_offset;
+    if (replay.hand_landed) game.player.hand_landed = true;
 }
 
 void log_frame(RunLog &log, const Game &game) {

@@ -25,7 +25,7 @@ run() {
 
 run --help
 [ "$status" = 0 ] || fail "--help: status $status"
-head -n 1 "$work/out" | grep -qx 'usage: brenk \[--replay FILE | --record FILE \[--trace FILE\]\]' ||
+head -n 1 "$work/out" | grep -qx 'usage: brenk \[--ghosts\] \[--ghost FILE\] \[--replay FILE | --record FILE \[--trace FILE\]\]' ||
     fail "--help: $(cat "$work/out")"
 grep -q -- '--trace FILE' "$work/out" || fail "--help does not tell of --trace"
 [ ! -s "$work/err" ] || fail "--help wrote on the error stream: $(cat "$work/err")"

@@ -38,6 +38,8 @@ scenario_broken_save() {
 
 # Menu colours and the game's background colours, as screenshots show them.
 MENU_BACKGROUND="19,3,16"
+# The ghost (255, 255, 255, 200) over the level's red, through the lens and the composition.
+GHOST_OVER_RED="205,61,65"
 LEVEL_RED="255,24,31"
 
 DEFAULT_SAVE_WITH_VOLUME_007=$'{\n\t"mouse_sense": 0.31999999,\n\t"target_fps": 60,\n\t"DO_NOT_CHANGE": 358,\n\t"volume": 0.07000000\n}'
@@ -258,7 +260,7 @@ CASES
     done <<'CASES'
 --record none/session.replay|brenk: cannot write the recording "none/session.replay": No such file or directory
 --record session.replay --trace none/session.trace|brenk: cannot write the trace "none/session.trace"
---fly|usage: brenk [--replay FILE | --record FILE [--trace FILE]]
+--fly|usage: brenk [--ghosts] [--ghost FILE] [--replay FILE | --record FILE [--trace FILE]]
 --replay|usage: brenk
 --trace session.trace|usage: brenk
 CASES
@@ -304,6 +306,87 @@ scenario_replay_pause() {
     grep -q '^  FAILS: stopped after [0-9]* of 61 frames$' "$GAME_DIR/stdout" ||
         fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+}
+
+# Waits until the game stops drawing (a long frame of a replay holds its
+# picture) and shoots the window into $1.
+shoot_held_frame() {
+    local before=-1 now
+    while now=$(frames_drawn) && [ "$now" != "$before" ]; do
+        before=$now
+        sleep 0.7
+    done
+    timeout 20 import -window "$GAME_WINDOW" "$1" 2>/dev/null || fail "no picture of the window"
+}
+
+# $1 with its verdict held for 20 s: the proof, then a frame that waits 20 s
+# for the next, in which the picture stands still.
+held_proof() {
+    cat "$REPLAYS/$1"
+    printf '1 20 0 0 0\n1 1/60 0 0 0\n'
+}
+
+# Pixels of the picture $1 within 6 % of the colour $2.
+pixels_like() {
+    convert "$1" -fuzz 6% -fill white -opaque "rgb($2)" -fill black +opaque white -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# Race your best: with --ghosts the proof of LEVEL 0 at 144 fps is kept as the
+# best, then the proof at 60 fps races it: the ghost shows in the window, the
+# verdict gives the difference, and the faster run, kept in its place, plays
+# with brenk-sim to the same run time. With no ghost to race, the window's
+# pixels are those of the game without --ghosts.
+scenario_ghosts() {
+    local plain="$E2E_TMP/plain" raced="$E2E_TMP/raced"
+    mkdir -p "$plain" "$raced"
+    held_proof level_0.replay >"$E2E_TMP/held.replay"
+
+    start_game "$plain" --replay "$E2E_TMP/held.replay"
+    shoot_held_frame "$E2E_TMP/plain.png"
+    xdotool keydown Escape
+    wait_for_exit 60 >/dev/null
+    xdotool keyup Escape
+    [ ! -e "$plain/brenk_ghosts" ] || fail "without --ghosts, a ghost was kept"
+
+    # The first pass with --ghosts: nothing to race yet, the pixels of today's game.
+    start_game "$raced" --ghosts --replay "$E2E_TMP/held.replay"
+    shoot_held_frame "$E2E_TMP/first.png"
+    xdotool keydown Escape
+    wait_for_exit 60 >/dev/null
+    xdotool keyup Escape
+    local differ
+    differ=$(compare -metric AE "$E2E_TMP/plain.png" "$E2E_TMP/first.png" null: 2>&1)
+    [ "$differ" = 0 ] || fail "with no ghost to race, $differ pixels differ from the game without --ghosts"
+    [ -f "$raced/brenk_ghosts/level_0.replay" ] || fail "the first pass was not kept: $(cat "$raced/stderr")"
+
+    # The slower run at 144 fps is no best; kept in its place by hand, then raced.
+    (cd "$raced" && rm brenk_ghosts/level_0.replay &&
+        timeout 60 "$BRENK" --ghosts --replay "$REPLAYS/level_0_144.replay" >stdout 2>stderr) ||
+        fail "--ghosts --replay of the 144 fps proof: $(cat "$raced/stderr")"
+    "$BRENK_SIM" play "$raced/brenk_ghosts/level_0.replay" | grep -q '^  run 1: level 0, passed, 2.055555424 s' ||
+        fail "the kept 144 fps run: $("$BRENK_SIM" play "$raced/brenk_ghosts/level_0.replay")"
+
+    start_game "$raced" --ghosts --replay "$E2E_TMP/held.replay"
+    shoot_held_frame "$E2E_TMP/race.png"
+    xdotool keydown Escape
+    wait_for_exit 60 >/dev/null
+    xdotool keyup Escape
+    [ ! -s "$raced/stderr" ] || fail "the race said: $(cat "$raced/stderr")"
+    # The ghost over the level's red, and its figure's edge over the dark colliders.
+    local ghost_red plain_red
+    ghost_red=$(pixels_like "$E2E_TMP/race.png" "$GHOST_OVER_RED")
+    plain_red=$(pixels_like "$E2E_TMP/plain.png" "$GHOST_OVER_RED")
+    echo "ghost-coloured pixels: $ghost_red raced, $plain_red without a ghost"
+    [ "$ghost_red" -ge 300 ] && [ "$plain_red" -lt 30 ] || fail "no ghost in the window: $ghost_red pixels of its colour"
+    differ=$(compare -metric AE "$E2E_TMP/plain.png" "$E2E_TMP/race.png" null: 2>&1)
+    echo "the race differs from the plain run in $differ pixels"
+    local kept
+    kept=$("$BRENK_SIM" play "$raced/brenk_ghosts/level_0.replay") || fail "brenk-sim play of the kept best: $kept"
+    grep -q '^  run 1: level 0, passed, 1.866666816 s, 112 frames$' <<<"$kept" ||
+        fail "the kept best does not play to the proof's run time: $kept"
+    "$BRENK_SIM" play "$REPLAYS/level_0.replay" | grep -q '^  run 1: level 0, passed, 1.866666816 s, 112 frames$' ||
+        fail "the proof's own run time changed"
+    [ ! -e "$raced/brenk_save" ] || fail "a replay with --ghosts wrote the save"
 }
 
 # For the README (run by scripts/make_screenshots.sh, not by the tests): a level

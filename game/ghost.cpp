@@ -1,0 +1,152 @@
+// ghost.cpp: a ghost's run simulated, its pose at a run time, its drawing.
+#include "ghost.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "gameplay.hpp"
+
+namespace {
+
+// Translucent white: it shows over the level's red and over its colliders
+// alike. The layer's alpha is blended again by the lens pass and by the
+// composition, so the ghost ends about 40 % opaque over the background.
+constexpr Color GHOST_COLOUR{255, 255, 255, 200};
+constexpr float GHOST_ARM_THICKNESS = 11.0f; // as the player's
+constexpr float GHOST_BODY_RADIUS = BODY_RADIUS + 2.0f;
+constexpr float GHOST_HAND_RADIUS = HAND_RADIUS;
+
+constexpr int64_t NS_PER_HUNDREDTH = 10'000'000;
+
+// The frame's clock as the backends advance it: the frame time rounded to whole nanoseconds.
+int64_t frame_time_ns(float dt) { return static_cast<int64_t>(static_cast<double>(dt) * 1e9 + 0.5); }
+
+// After each frame: the sample of this run time. A clock that stands still,
+// or a reading behind the last, gives the later pose at the earlier time.
+void note_sample(GhostSim &sim) {
+    GhostSample sample{sim.clock_ns - sim.run_start_ns, sim.player.pos, sim.player.hand};
+    std::vector<GhostSample> &path = sim.ghost.path;
+    if (!path.empty() && path.back().run_ns >= sample.run_ns) {
+        sample.run_ns = path.back().run_ns;
+        path.back() = sample;
+    } else {
+        path.push_back(sample);
+    }
+}
+
+void end_run(GhostSim &sim, GhostEnd end) {
+    sim.end = end;
+    sim.run_time_ns = sim.clock_ns - sim.run_start_ns;
+    sim.ghost.run_time_ns = sim.run_time_ns;
+}
+
+Vector2 between(Vector2 a, Vector2 b, double share) {
+    return Vector2{static_cast<float>(a.x + (b.x - a.x) * share), static_cast<float>(a.y + (b.y - a.y) * share)};
+}
+
+} // namespace
+
+bool begin_ghost_sim(GhostSim &sim, const LevelEntry &entry, const GhostStart &start) {
+    sim = GhostSim{};
+    sim.entry = entry;
+    sim.entry.document = {}; // parsed below; the text need not outlive this
+    if (!parse_level(entry.document, sim.level)) return false;
+    // As reset_run leaves the avatar, with what it carries in.
+    Player &p = sim.player;
+    p.pos = sim.level.start;
+    p.hand = p.pos;
+    p.aim_offset = start.aim_offset;
+    p.hand_landed = start.hand_landed;
+    sim.sensitivity = start.sensitivity;
+    sim.ghost.path.push_back(GhostSample{0, p.pos, p.hand});
+    return true;
+}
+
+bool ghost_sim_frame(GhostSim &sim, const Input &input, float dt, bool has_clock, int64_t clock_ns) {
+    if (sim.end != GhostEnd::running) return false;
+    sim.clock_ns = has_clock ? clock_ns : sim.clock_ns + frame_time_ns(dt);
+    sim.frames++;
+    Player &p = sim.player;
+
+    // The global keys, as handle_global_keys and the cursor key take them.
+    if (is_pressed(input, BUTTON_F4)) sim.captured = true;
+    if (is_pressed(input, BUTTON_ESCAPE)) { // back to the level list
+        end_run(sim, GhostEnd::unfinished);
+        return false;
+    }
+    if (is_pressed(input, BUTTON_F1)) sim.captured = !sim.captured;
+
+    // update_player's first steps. A restart at the clock of the reset is the
+    // same reset again; a later one begins another run.
+    if (!p.finished) p.camera_focus = p.pos;
+    if (restart_pressed(input) && !p.finished) {
+        if (sim.clock_ns != sim.run_start_ns) {
+            end_run(sim, GhostEnd::unfinished);
+            return false;
+        }
+        const Player initial;
+        if (!std::isfinite(p.aim_offset.x) || !std::isfinite(p.aim_offset.y)) p.aim_offset = initial.aim_offset;
+        if (!std::isfinite(p.aim.x) || !std::isfinite(p.aim.y)) p.aim = initial.aim;
+        p.pos = sim.level.start;
+        p.hand = p.pos;
+        p.vel_x = 0;
+        p.vel_y = 0;
+        p.dead = false;
+        p.finished = false;
+        sim.captured = true;
+    }
+    move_avatar(p, sim.level, input, applied_sensitivity(sim.sensitivity), sim.captured, dt, AvatarSounds{});
+    note_sample(sim);
+
+    // The world pass: a death, or the verdict on the first finished frame.
+    if (p.dead) {
+        end_run(sim, GhostEnd::died);
+    } else if (p.finished) {
+        end_run(sim, run_passes(sim.entry, sim.clock_ns - sim.run_start_ns) ? GhostEnd::passed : GhostEnd::failed);
+    } else if (sim.frames >= MAX_GHOST_FRAMES) {
+        end_run(sim, GhostEnd::unfinished);
+    }
+    return sim.end == GhostEnd::running;
+}
+
+void ghost_pose(const Ghost &ghost, int64_t run_ns, Vector2 &pos, Vector2 &hand) {
+    const std::vector<GhostSample> &path = ghost.path;
+    if (path.empty()) return;
+    const auto after = std::upper_bound(path.begin(), path.end(), run_ns,
+                                        [](int64_t t, const GhostSample &s) { return t < s.run_ns; });
+    if (after == path.begin() || after == path.end()) {
+        const GhostSample &held = after == path.begin() ? path.front() : path.back();
+        pos = held.pos;
+        hand = held.hand;
+        return;
+    }
+    const GhostSample &a = *(after - 1), &b = *after;
+    const double share = static_cast<double>(run_ns - a.run_ns) / static_cast<double>(b.run_ns - a.run_ns);
+    pos = between(a.pos, b.pos, share);
+    hand = between(a.hand, b.hand, share);
+}
+
+int64_t ghost_race_time(const Game &game) {
+    return game.timer.timer_running ? plat_now_ns() - game.timer.run_start : game.timer.run_time;
+}
+
+void draw_ghost(const Game &game) {
+    if (game.ghost.path.empty() || game.screen != PLAYING) return;
+    Vector2 pos, hand;
+    ghost_pose(game.ghost, ghost_race_time(game), pos, hand);
+    plat_draw_line_ex(pos, hand, GHOST_ARM_THICKNESS, GHOST_COLOUR);
+    plat_draw_circle_v(pos, GHOST_BODY_RADIUS, GHOST_COLOUR);
+    plat_draw_circle_v(hand, GHOST_HAND_RADIUS, GHOST_COLOUR);
+}
+
+std::string ghost_difference_text(int64_t run_time_ns, int64_t ghost_time_ns) {
+    const bool faster = run_time_ns < ghost_time_ns;
+    // Both below 2^62: the difference cannot overflow.
+    const int64_t apart = faster ? ghost_time_ns - run_time_ns : run_time_ns - ghost_time_ns;
+    const int64_t hundredths = apart / NS_PER_HUNDREDTH + (apart % NS_PER_HUNDREDTH >= NS_PER_HUNDREDTH / 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%c%lld.%02llds", faster ? '-' : '+', static_cast<long long>(hundredths / 100),
+                  static_cast<long long>(hundredths % 100));
+    return text;
+}
