@@ -41,6 +41,71 @@ void end_run(GhostSim &sim, GhostEnd end) {
     sim.ghost.run_time_ns = sim.run_time_ns;
 }
 
+// The shapes near the avatar: those that meet a box this far either side of
+// the body (world units). The step is played on them while everything it can
+// test lies NEAR_MARGIN inside the box: the body's radius, the hand's reach
+// from it (a hand further than HAND_SNAP_DISTANCE comes back), room besides.
+constexpr float NEAR_HALF_SIZE = 2000.0f;
+constexpr float NEAR_MARGIN = 2.0f * HAND_SNAP_DISTANCE + 4.0f * BODY_RADIUS;
+
+bool meets(const Rectangle &a, const Rectangle &b) {
+    return a.x <= b.x + b.width && b.x <= a.x + a.width && a.y <= b.y + b.height && b.y <= a.y + a.height;
+}
+
+void make_near(GhostSim &sim, Vector2 centre) {
+    const Level &all = sim.level;
+    Level &near = sim.near;
+    sim.near_box =
+        Rectangle{centre.x - NEAR_HALF_SIZE, centre.y - NEAR_HALF_SIZE, 2 * NEAR_HALF_SIZE, 2 * NEAR_HALF_SIZE};
+    near.colliders.clear();
+    near.lava.clear();
+    near.spikes.clear();
+    near.finish = all.finish;
+    near.start = all.start;
+    for (const Rectangle &r : all.colliders)
+        if (meets(r, sim.near_box)) near.colliders.push_back(r);
+    for (const Rectangle &r : all.lava)
+        if (meets(r, sim.near_box)) near.lava.push_back(r);
+    for (const Spike &spike : all.spikes) {
+        const auto [left, top, right, bottom] = spike_bounds(spike);
+        if (meets(Rectangle{left, top, right - left, bottom - top}, sim.near_box)) near.spikes.push_back(spike);
+    }
+    sim.near_made = true;
+}
+
+// Whether the point lies NEAR_MARGIN inside the near box (NaN does not).
+bool well_inside(const GhostSim &sim, Vector2 p, float reach) {
+    const Rectangle &b = sim.near_box;
+    const float m = NEAR_MARGIN + reach;
+    return p.x >= b.x + m && p.x <= b.x + b.width - m && p.y >= b.y + m && p.y <= b.y + b.height - m;
+}
+
+// Whether a step from `before` to `after` tested nothing beyond the near
+// shapes' reach: its candidates lie within the speeds' reach of the body's
+// old place, its step-backs between those and where the body came to rest.
+bool stayed_near(const GhostSim &sim, const Player &before, const Player &after, float dt) {
+    const float step = dt > MAX_STEP_TIME ? MAX_STEP_TIME : dt;
+    const float reach = (std::fabs(before.vel_x) + std::fabs(before.vel_y) + GRAVITY * step) * step;
+    return std::isfinite(reach) && well_inside(sim, before.pos, reach) && well_inside(sim, after.pos, 0) &&
+           well_inside(sim, before.hand, 0) && well_inside(sim, after.hand, 0);
+}
+
+// The gameplay step on the near shapes, or on the whole level where it reaches further.
+void step_avatar(GhostSim &sim, const Input &input, float dt) {
+    Player &p = sim.player;
+    const float sensitivity = applied_sensitivity(sim.sensitivity);
+    if (!sim.use_near) {
+        move_avatar(p, sim.level, input, sensitivity, sim.captured, dt, AvatarSounds{});
+        return;
+    }
+    if (!sim.near_made || !well_inside(sim, p.pos, NEAR_HALF_SIZE / 4)) make_near(sim, p.pos);
+    const Player before = p;
+    move_avatar(p, sim.near, input, sensitivity, sim.captured, dt, AvatarSounds{});
+    if (stayed_near(sim, before, p, dt)) return;
+    p = before;
+    move_avatar(p, sim.level, input, sensitivity, sim.captured, dt, AvatarSounds{});
+}
+
 Vector2 between(Vector2 a, Vector2 b, double share) {
     return Vector2{static_cast<float>(a.x + (b.x - a.x) * share), static_cast<float>(a.y + (b.y - a.y) * share)};
 }
@@ -96,7 +161,7 @@ bool ghost_sim_frame(GhostSim &sim, const Input &input, float dt, bool has_clock
         p.finished = false;
         sim.captured = true;
     }
-    move_avatar(p, sim.level, input, applied_sensitivity(sim.sensitivity), sim.captured, dt, AvatarSounds{});
+    step_avatar(sim, input, dt);
     note_sample(sim);
 
     // The world pass: a death, or the verdict on the first finished frame.

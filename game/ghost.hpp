@@ -39,6 +39,14 @@ struct GhostSim {
     int64_t frames = 0;      // frames of the run so far
     int64_t run_time_ns = 0; // the verdict's time, or the clock when the run ended otherwise
     Ghost ghost;             // the path so far
+    // The shapes near the avatar, in the level's order: a step tests only
+    // shapes within reach of the body and hand, so it plays the same on them
+    // as on the whole level, far faster on a crowded one. A step that reaches
+    // toward the edge of `near_box` is played again on the whole level.
+    bool use_near = true;
+    Level near;
+    Rectangle near_box{0, 0, 0, 0};
+    bool near_made = false;
 };
 
 // The ghost's avatar at the level start; false when the document is not a level.

@@ -12,7 +12,9 @@
 // Run under Xvfb for Mesa's software OpenGL:
 //   Xvfb :99 -screen 0 1920x1200x24 &  DISPLAY=:99 ./brenk_frame_time [blocks]
 // Prints the median milliseconds per frame of each and the game's ratios to
-// the floor (goal: at most 1.15). `blocks` (default 30) rounds of 10-frame
+// the floor (goal: at most 1.15). Level 8 is also played racing a ghost of
+// 100 s at 144 fps circling the start in view: what drawing a ghost costs,
+// against the same level without (goal: at most 2 % of its frame). `blocks` (default 30) rounds of 10-frame
 // blocks are timed after one round of warm-up; FRAME_TIME_BLOCKS=1 prints each
 // block's median too. The frame cost is almost all fill in the software
 // rasteriser, so the ratio follows how much of the targets the shapes cover,
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ghost.hpp"
 #include "raylib.h"
 #include "rendering.hpp"
 #include "shell.hpp"
@@ -33,6 +36,7 @@ namespace {
 
 constexpr int BLOCK_FRAMES = 10;
 constexpr double GOAL = 1.15;
+constexpr double GHOST_GOAL = 0.02; // of the frame without a ghost
 
 // A small deterministic generator, so every run draws the same level.
 struct Lcg {
@@ -184,7 +188,21 @@ struct Variant {
     Player standing;
     RunTimer timer;
     std::vector<double> ms, block_ratios;
+    Ghost ghost; // none but in the ghost's variant
 };
+
+// 100 s of a run at 144 fps, circling `start` at 300 units: always in view.
+Ghost circling_ghost(Vector2 start) {
+    Ghost ghost;
+    const int64_t frame_ns = 6'944'444;
+    for (int64_t i = 0; i <= 14'400; ++i) {
+        const float a = static_cast<float>(i) * 0.02f;
+        const Vector2 pos{start.x + 300.0f * std::cos(a), start.y + 300.0f * std::sin(a)};
+        ghost.path.push_back(GhostSample{i * frame_ns, pos, Vector2{pos.x + 60.0f, pos.y - 40.0f}});
+    }
+    ghost.run_time_ns = ghost.path.back().run_ns;
+    return ghost;
+}
 
 int main(int argc, char **argv) {
     const int blocks = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
@@ -202,8 +220,9 @@ int main(int argc, char **argv) {
     Level built_in;
     parse_level(level_table()[8].document, built_in);
     std::vector<Variant> variants;
-    variants.push_back({"all on screen", dense_level(), {}, {}, {}, {}});
-    variants.push_back({"level 8 at its start", built_in, {}, {}, {}, {}});
+    variants.push_back({"all on screen", dense_level(), {}, {}, {}, {}, {}});
+    variants.push_back({"level 8 at its start", built_in, {}, {}, {}, {}, {}});
+    variants.push_back({"level 8, with a ghost", built_in, {}, {}, {}, {}, circling_ghost(built_in.start)});
     game.current_level = level_table()[8];
     game.screen = PLAYING;
     for (Variant &v : variants) {
@@ -235,6 +254,7 @@ int main(int argc, char **argv) {
         for (Variant &v : variants) {
             current = &v;
             game.loaded_level = v.level;
+            game.ghost = v.ghost;
             const size_t g0 = v.ms.size();
             time_block(
                 stand, [&] { run_frame(game); }, v.ms, keep);
@@ -258,6 +278,10 @@ int main(int argc, char **argv) {
                     v.level.lava.size(), v.level.colliders.size(),
                     100 * fill_fraction(v.level, v.standing.camera_focus));
     }
+    const double plain = median(variants[1].ms), raced = median(variants[2].ms);
+    const double share = (raced - plain) / plain;
+    std::printf("the ghost's drawing: %+.3f ms per frame, %+.2f%% of level 8's frame (goal: at most %.0f%%, %s)\n",
+                raced - plain, 100 * share, 100 * GHOST_GOAL, share <= GHOST_GOAL ? "met" : "MISSED");
     // Each frame must have started from its standing figure, alive and in view.
     const bool in_place = game.screen == PLAYING && !game.player.dead;
     if (!in_place) std::printf("the figure died or left PLAYING: the figures above do not hold\n");

@@ -357,6 +357,48 @@ TEST(Ghosts, ABadGhostFileIsRefusedInOneLineAndTheLevelPlaysOn) {
     EXPECT_TRUE(session.raced.front().path.empty());
 }
 
+// A ghost's run on the shapes near its avatar plays exactly as on the whole
+// level, and as the game played it: on every proof, sample by sample.
+TEST(Ghosts, AGhostPlaysItsRunAsTheGameDoes) {
+    int proofs = 0;
+    for (const fs::directory_entry &entry : fs::directory_iterator(REPLAYS)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("level_") || entry.path().extension() != ".replay" || name.starts_with("level_9"))
+            continue;
+        SCOPED_TRACE(name);
+        const Replay replay = proof(name);
+        GhostSim sims[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            GhostSim &sim = sims[whole];
+            ASSERT_TRUE(begin_ghost_sim(sim, replay_level_entry(replay), ghost_start_of(replay)));
+            sim.use_near = whole == 0;
+            for (const FrameSpan &span : replay.frames)
+                for (int64_t i = 0; i < span.count; ++i) {
+                    Input input;
+                    input.pressed = span.input.pressed;
+                    input.mouse_delta = span.input.mouse;
+                    ghost_sim_frame(sim, input, span.input.dt, span.input.has_clock, span.input.clock_ns);
+                }
+        }
+        ASSERT_EQ(sims[0].ghost.path.size(), sims[1].ghost.path.size());
+        for (size_t i = 0; i < sims[0].ghost.path.size(); ++i) {
+            const GhostSample &a = sims[0].ghost.path[i], &b = sims[1].ghost.path[i];
+            ASSERT_TRUE(a.run_ns == b.run_ns && float_bits(a.pos.x) == float_bits(b.pos.x) &&
+                        float_bits(a.pos.y) == float_bits(b.pos.y) && float_bits(a.hand.x) == float_bits(b.hand.x) &&
+                        float_bits(a.hand.y) == float_bits(b.hand.y))
+                << "sample " << i;
+        }
+        // As the game itself played it: the run's time, and the avatar where its verdict found it.
+        const PlayResult played = play_replay(replay);
+        ASSERT_FALSE(played.runs.empty());
+        EXPECT_EQ(sims[0].end, GhostEnd::passed);
+        EXPECT_EQ(sims[0].run_time_ns, played.runs[0].run_time_ns);
+        EXPECT_EQ(sims[0].frames, played.runs[0].frames);
+        proofs++;
+    }
+    EXPECT_EQ(proofs, 18);
+}
+
 // On every proof: the avatar frame by frame the same with a ghost shown and
 // without, and the draw calls the same but for the ghost's own.
 TEST(Ghosts, AGhostNeverChangesTheRun) {
