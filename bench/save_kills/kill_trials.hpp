@@ -1,6 +1,6 @@
-// kill_trials.hpp: a game killed at random moments while it saves, and what
-// each kill left of the save. Shared by the save's unit tests and the
-// brenk_save_kills harness.
+// kill_trials.hpp: a game killed at random moments while it saves (and keeps
+// best runs), and what each kill left of the save and of the kept best.
+// Shared by the unit tests and the brenk_save_kills harness.
 #pragma once
 
 #include <csignal>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "headless.hpp"
+#include "kept_files.hpp"
 #include "save.hpp"
 
 namespace kill_trials {
@@ -77,6 +78,54 @@ inline Outcome kill_while_saving(const std::string &dir, int trials, long max_wa
         const bool empty = file == nullptr || std::fgetc(file) == EOF;
         if (file != nullptr) std::fclose(file);
         ++(empty ? outcome.empty : outcome.damaged);
+    }
+    return outcome;
+}
+
+// Starts a game that keeps a best run, the texts `first` and `second` in
+// turn, as `dir`/brenk_ghosts/level_0.replay, and saves after each (as a
+// confirmed pass does); kills it after a random wait of up to `max_wait_us`,
+// `trials` times; tells what the kills left, of the kept best and of the save,
+// that is neither of the two. The folder and a first best are there before.
+inline Outcome kill_while_keeping(const std::string &dir, const std::string &first, const std::string &second,
+                                  int trials, long max_wait_us, unsigned seed) {
+    const Savefile a = with_progress(3), b = with_progress(4);
+    const std::string folder = dir + "/brenk_ghosts";
+    std::string reason;
+    if (!make_kept_folder(folder, reason) || !write_kept_file(folder, "level_0.replay", first, reason))
+        return Outcome{0, trials};
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<long> wait_us(0, max_wait_us);
+    Outcome outcome;
+    for (int trial = 0; trial < trials; ++trial) {
+        std::fflush(nullptr);
+        const pid_t game = ::fork();
+        if (game < 0) {
+            ++outcome.damaged;
+            continue;
+        }
+        if (game == 0) {
+            ::alarm(60);
+            headless::reset();
+            headless::set_save_dir(dir);
+            for (long i = 0;; ++i) {
+                std::string ignored;
+                write_kept_file(folder, "level_0.replay", i % 2 ? first : second, ignored);
+                save_save(i % 2 ? &b : &a);
+            }
+        }
+        const long wait = wait_us(random);
+        const timespec pause{wait / 1000000, (wait % 1000000) * 1000};
+        ::nanosleep(&pause, nullptr);
+        ::kill(game, SIGKILL);
+        int status = 0;
+        ::waitpid(game, &status, 0);
+        std::string kept;
+        const KeptRead read = read_kept_file(folder, "level_0.replay", first.size() + second.size(), kept);
+        const bool kept_whole = read == KeptRead::ok && (kept == first || kept == second);
+        const bool saved_whole = loads_as(dir, a) || loads_as(dir, b);
+        if (kept_whole && saved_whole) continue;
+        ++((read == KeptRead::ok && kept.empty()) ? outcome.empty : outcome.damaged);
     }
     return outcome;
 }

@@ -79,5 +79,23 @@ int main(int argc, char **argv) {
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }
+    // A best run kept beside the save, and the save after it, as a confirmed pass does both.
+    {
+        char pattern[] = "/tmp/brenk_kills_XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) return 2;
+        const std::string dir = pattern;
+        headless::reset();
+        headless::set_save_dir(dir);
+        const Savefile first_save = kill_trials::with_progress(3);
+        save_save(&first_save);
+        std::string first = "brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n";
+        std::string second = first;
+        for (int i = 0; i < 4000; ++i) second += std::to_string(i % 7 + 1) + " 1/144 -12.5 3 0\n";
+        const kill_trials::Outcome left = kill_trials::kill_while_keeping(dir, first, second, trials, max_wait_us, 2);
+        std::printf("%-44s %7d %6d %8d\n", "a kept best, then the save", trials, left.empty, left.damaged);
+        bad += left.empty + left.damaged;
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
     return bad == 0 ? 0 : 1;
 }

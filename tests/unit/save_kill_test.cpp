@@ -79,6 +79,22 @@ TEST(SaveKill, AKilledSaveWrittenInPlaceIsNeverEmptyOrTorn) {
     }
 }
 
+// A game killed while it keeps a best run and saves after it leaves both whole:
+// the old best or the new one, the old save or the new one.
+TEST(SaveKill, AKilledGameLosesNeitherTheSaveNorTheKeptBest) {
+    TempDir dir;
+    headless::reset();
+    headless::set_save_dir(dir.path.string());
+    const Savefile first_save = with_progress(3);
+    save_save(&first_save);
+    const std::string first = "brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n";
+    std::string second = first;
+    for (int i = 0; i < 3000; ++i) second += std::to_string(i % 7 + 1) + " 1/144 -12.5 3 0\n";
+    const kill_trials::Outcome left = kill_trials::kill_while_keeping(dir.path.string(), first, second, 150, 3000, 1);
+    EXPECT_EQ(left.empty, 0) << "of 150 kills";
+    EXPECT_EQ(left.damaged, 0) << "of 150 kills";
+}
+
 // A full disk refuses the growth of a hard-linked save: the old text stays
 // whole. A shorter text needs no room and goes down whole.
 TEST(SaveKill, AFullDiskKeepsTheLastGoodSaveWrittenInPlace) {
