@@ -30,6 +30,8 @@ for f in /usr/games/brenk /usr/share/applications/brenk.desktop /usr/share/man/m
     [ -f "$f" ] || fail "$f was not installed"
 done
 grep -q '^Categories=.*Game;' /usr/share/applications/brenk.desktop || fail "the menu entry is not in Games"
+grep -qx 'Exec=/usr/games/brenk --ghosts' /usr/share/applications/brenk.desktop ||
+    fail "the menu entry has no \"Race your best\" action"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate /usr/share/applications/brenk.desktop || fail "the menu entry is not valid"
 fi
