@@ -25,6 +25,9 @@
 #define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
 #include "GLFW/glfw3.h"
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h> // ALSA's error handler, in the libasound raylib's audio opens
+#endif
 
 namespace {
 std::vector<Sound> sounds;
@@ -132,6 +135,19 @@ bool viewer_quits() {
 // The platform calls
 //----------------------------------------------------------------------------------
 
+// The libraries' lines on the error stream, each marked as raylib's: "raylib:
+// KIND: message", line ends dropped. One write for the whole line: raylib's
+// audio thread may log at the same time.
+static void write_marked_line(const char *kind, const char *message, size_t length) {
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) --length;
+    char line[1024 + 32];
+    const int total = std::snprintf(line, sizeof line, "raylib: %s: %.*s\n", kind, static_cast<int>(length), message);
+    if (total > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(total), sizeof line - 1), stderr);
+}
+
+// The length vsnprintf wrote into a buffer of `size` bytes.
+static size_t written(int n, size_t size) { return n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1); }
+
 // raylib's log: its warnings and errors go to the error stream, each line
 // marked as raylib's; its INFO chatter goes nowhere. Standard output carries
 // the game's own lines only (raylib itself would print to it).
@@ -139,18 +155,55 @@ static void raylib_log(int level, const char *text, va_list args) {
     if (level < LOG_WARNING) return;
     const char *kind = level == LOG_WARNING ? "WARNING" : level == LOG_ERROR ? "ERROR" : "FATAL";
     char message[1024];
-    const int n = std::vsnprintf(message, sizeof message, text, args);
-    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof message - 1);
-    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) --length;
-    // One write for the whole line: raylib's audio thread may log at the same time.
-    char line[sizeof message + 32];
-    const int total = std::snprintf(line, sizeof line, "raylib: %s: %.*s\n", kind, static_cast<int>(length), message);
-    if (total > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(total), sizeof line - 1), stderr);
+    write_marked_line(kind, message, written(std::vsnprintf(message, sizeof message, text, args), sizeof message));
     if (level >= LOG_FATAL) std::exit(EXIT_FAILURE); // as raylib's own log does
 }
 
 // Set before the first raylib call, which may already log.
 [[maybe_unused]] const bool raylib_log_routed = (SetTraceLogLevel(LOG_WARNING), SetTraceLogCallback(raylib_log), true);
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// ALSA's own error lines ("ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown
+// PCM default", dozens of them on a machine without a sound server) go to the
+// same sink, as warnings: "raylib: WARNING: ALSA: pcm.c:2666:(...) ...".
+namespace alsa {
+using ErrorHandler = void (*)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+using SetErrorHandler = int (*)(ErrorHandler);
+using StrError = const char *(*)(int);
+StrError strerror_of = nullptr;
+
+void log_error(const char *file, int line, const char *function, int err, const char *fmt, ...) {
+    char message[1024];
+    size_t length = written(
+        std::snprintf(message, sizeof message, "ALSA: %s:%d:(%s) ", file ? file : "?", line, function ? function : "?"),
+        sizeof message);
+    if (fmt) {
+        va_list args;
+        va_start(args, fmt);
+        length +=
+            written(std::vsnprintf(message + length, sizeof message - length, fmt, args), sizeof message - length);
+        va_end(args);
+    }
+    if (err != 0 && strerror_of) {
+        const char *reason = strerror_of(err);
+        length += written(std::snprintf(message + length, sizeof message - length, ": %s", reason ? reason : "?"),
+                          sizeof message - length);
+    }
+    write_marked_line("WARNING", message, length);
+}
+
+// raylib's miniaudio opens libasound itself when the audio device starts, and
+// may close it again. Opened here first and never closed, the library stays
+// loaded with the handler set. Without libasound there is nothing to route.
+void route_log() {
+    void *library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    strerror_of = reinterpret_cast<StrError>(dlsym(library, "snd_strerror"));
+    if (auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(library, "snd_lib_error_set_handler")))
+        set_handler(log_error);
+}
+} // namespace alsa
+#endif
 
 // A script keeps its own pace. In a browser raylib never waits: the browser
 // drives the frames and the entry point runs those the cap lets through.
@@ -182,7 +235,12 @@ bool plat_open_window(int width, int height, const char *title, std::string &rea
 #endif
 }
 void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
-void plat_init_audio() { InitAudioDevice(); }
+void plat_init_audio() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    alsa::route_log();
+#endif
+    InitAudioDevice();
+}
 void plat_disable_exit_key() { SetExitKey(KEY_NULL); }
 #ifdef __EMSCRIPTEN__ // a tab closes without asking the page (raylib's answer would sleep)
 bool plat_window_should_close() { return false; }
