@@ -27,8 +27,8 @@ packages=(
   "clang-$clang_version" "libclang-rt-$clang_version-dev"
   # the end-to-end tests: X server, input, screenshots, sound server, recording
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox
-  # the Debian package (CPackDeb runs file), scripts/sound_report.sh
-  file python3
+  # the Debian package (CPackDeb runs file) and its check, scripts/sound_report.sh
+  file lintian python3
 )
 
 # What the Windows build (build_windows.sh) adds: MinGW-w64, zlib for it, zip.
