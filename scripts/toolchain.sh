@@ -74,8 +74,13 @@ ensure_setup() {
     echo "$(basename "$0"): nothing to install, set-up skipped"
   elif [ "$(id -u)" = 0 ]; then
     "$root/scripts/setup.sh"
-  else
+  elif command -v sudo >/dev/null; then
+    echo "$(basename "$0"): the set-up needs root: asking sudo"
     sudo "$root/scripts/setup.sh"
+  else
+    echo "$(basename "$0"): the set-up (scripts/setup.sh) needs root, and there is no sudo here:" \
+      "run scripts/setup.sh in a root shell (su -), then this again" >&2
+    return 1
   fi
 }
 
