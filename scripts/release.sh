@@ -58,6 +58,13 @@ if [ ! -L "$src/build-windows/deps" ] && [ -f "$src/build-windows/deps/.versions
 fi
 
 files=("brenk-$version-windows-x86_64.zip" "brenk_${version}_amd64.deb" "brenk-$version-web.zip")
+# Each download carries the licences.
+python3 -m zipfile -l "$src/build-windows/${files[0]}" | grep -q '^Brenk/LICENSE.txt ' ||
+  { echo "release: the Windows zip has no Brenk/LICENSE.txt" >&2; exit 1; }
+python3 -m zipfile -l "$src/build-web/${files[2]}" | grep -q '^LICENSE.txt ' ||
+  { echo "release: the web zip has no LICENSE.txt" >&2; exit 1; }
+dpkg-deb -c "$src/build-deb/${files[1]}" | grep -q ' ./usr/share/doc/brenk/copyright$' ||
+  { echo "release: the Debian package has no copyright file" >&2; exit 1; }
 rm -rf "$root/dist"
 mkdir -p "$root/dist"
 cp "$src/build-windows/${files[0]}" "$src/build-deb/${files[1]}" "$src/build-web/${files[2]}" "$root/dist/"
