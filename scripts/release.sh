@@ -36,7 +36,7 @@ echo "release: brenk $version from $(git rev-parse --short HEAD), exported into 
 # The libraries built once from Debian's sources are taken from the working
 # tree where it has them: GLFW and raylib for Linux (.deps/prefix, set up
 # first) and for the web (.deps/web-prefix), those for Windows
-# (build-windows/deps, which is also taken back when built here).
+# (build-windows/deps); what the export builds of them is taken back.
 source scripts/toolchain.sh
 ensure_setup
 mkdir -p "$src/.deps" "$src/build-windows"
@@ -51,20 +51,26 @@ ln -s "$root/.deps/sources" "$src/.deps/sources"
 "$src/scripts/package_deb.sh"
 "$src/scripts/package_windows.sh"
 "$src/scripts/package_web.sh"
-if [ ! -L "$src/build-windows/deps" ] && [ -f "$src/build-windows/deps/.versions" ]; then
-  rm -rf "$root/build-windows/deps"
-  mkdir -p "$root/build-windows"
-  mv "$src/build-windows/deps" "$root/build-windows/deps"
-fi
+# What the export built for itself is kept for the next time (not through a
+# .deps that is a link to another tree's).
+take_back() { # the cache's path in the tree
+  if [ ! -L "$src/$1" ] && [ -f "$src/$1/.versions" ]; then
+    rm -rf "${root:?}/$1"
+    mkdir -p "$(dirname "$root/$1")"
+    mv "$src/$1" "$root/$1"
+  fi
+}
+take_back build-windows/deps
+[ -L "$root/.deps" ] || take_back .deps/web-prefix
 
 files=("brenk-$version-windows-x86_64.zip" "brenk_${version}_amd64.deb" "brenk-$version-web.zip")
 # Each download carries the licences.
-python3 -m zipfile -l "$src/build-windows/${files[0]}" | grep -q '^Brenk/LICENSE.txt ' ||
-  { echo "release: the Windows zip has no Brenk/LICENSE.txt" >&2; exit 1; }
-python3 -m zipfile -l "$src/build-web/${files[2]}" | grep -q '^LICENSE.txt ' ||
-  { echo "release: the web zip has no LICENSE.txt" >&2; exit 1; }
-dpkg-deb -c "$src/build-deb/${files[1]}" | grep -q ' ./usr/share/doc/brenk/copyright$' ||
-  { echo "release: the Debian package has no copyright file" >&2; exit 1; }
+holds() { # what, the listing, the pattern of the file's line
+  grep -q "$3" <<<"$2" || { echo "release: $1 has no licence file" >&2; exit 1; }
+}
+holds "the Windows zip" "$(python3 -m zipfile -l "$src/build-windows/${files[0]}")" '^Brenk/LICENSE.txt '
+holds "the Debian package" "$(dpkg-deb -c "$src/build-deb/${files[1]}")" ' ./usr/share/doc/brenk/copyright$'
+holds "the web zip" "$(python3 -m zipfile -l "$src/build-web/${files[2]}")" '^LICENSE.txt '
 rm -rf "$root/dist"
 mkdir -p "$root/dist"
 cp "$src/build-windows/${files[0]}" "$src/build-deb/${files[1]}" "$src/build-web/${files[2]}" "$root/dist/"
