@@ -308,11 +308,13 @@ scenario_replay_pause() {
 
 # For the README (run by scripts/make_screenshots.sh, not by the tests): a level
 # proof played by the real game, shot as it plays, as an animated GIF in
-# $BRENK_SCREENSHOTS. The shots come as fast as the machine takes them; the
-# animation lasts as long as the proof plays in the game.
+# $BRENK_SCREENSHOTS, proof.gif; or the replay $BRENK_ANIMATION_REPLAY, as
+# $BRENK_ANIMATION_NAME.gif. The shots come as fast as the machine takes them;
+# the animation lasts as long as the replay plays in the game.
 scenario_animation() {
     [ -n "${BRENK_SCREENSHOTS:-}" ] || fail "BRENK_SCREENSHOTS names no directory"
-    local proof="$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay" shots="$E2E_TMP/shots"
+    local proof=${BRENK_ANIMATION_REPLAY:-$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay}
+    local name=${BRENK_ANIMATION_NAME:-proof} shots="$E2E_TMP/shots"
     mkdir -p "$shots" "$BRENK_SCREENSHOTS"
     start_game "" --replay "$proof"
     wait_for_pixel 5 5 "$LEVEL_RED" 60 || fail "the level is not showing"
@@ -335,6 +337,6 @@ scenario_animation() {
     local last="$shots/$(printf '%04d' $((n - 1))).png"
     mv "$last" "$E2E_TMP/last.png"
     convert -delay "$delay" -loop 0 "$shots"/*.png -delay 200 "$E2E_TMP/last.png" -resize 480x270 -colors 64 \
-        -layers Optimize "$BRENK_SCREENSHOTS/proof.gif"
-    echo "proof.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/proof.gif") bytes"
+        -layers Optimize "$BRENK_SCREENSHOTS/$name.gif"
+    echo "$name.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/$name.gif") bytes"
 }
