@@ -19,7 +19,9 @@ std::string glsl_es_fragment_source(const char *desktop_source);
 
 // The files written so far kept in the browser's IndexedDB. Lines printed
 // while they are on their way are held and printed once they are there, so
-// "saved game :sunglasses:" means the save is stored.
+// "saved game :sunglasses:" follows the stored save; a store that fails or
+// does not finish in time is ended with "the save could not be stored: ..."
+// in the console, and the next one tries again (platform/web/files.js).
 void persist_files();
 
 // Loads a sound again from its WAV bytes, under the same handle: for a clip

@@ -34,31 +34,8 @@ void on_mouse_button(GLFWwindow *window, int button, int action, int mods) {
 }
 
 // clang-format off
-EM_JS(void, js_persist_files, (), {
-    // One synchronisation at a time; a write during one asks for another.
-    const state = Module.brenkFiles || (Module.brenkFiles = {busy: false, again: false, held: []});
-    const flush = function() {
-        while (state.held.length > 0) {
-            const line = state.held.shift();
-            (line.error ? console.error : console.log)(line.text);
-        }
-    };
-    const run = function() {
-        state.busy = true;
-        FS.syncfs(false, function(err) {
-            if (err) console.warn("brenk: the save could not be stored in this browser: " + err);
-            if (state.again) {
-                state.again = false;
-                run();
-                return;
-            }
-            state.busy = false;
-            flush();
-        });
-    };
-    if (state.busy) state.again = true;
-    else run();
-});
+// The store and the held lines are the page's (files.js).
+EM_JS(void, js_persist_files, (), { Module.brenkFiles.store(); });
 
 // Motion while the pointer is held (raylib keeps the last event's only), and
 // wheel steps as a desktop wheel counts them: at least one a notch, positive
@@ -96,12 +73,7 @@ EM_JS(int, js_take_pointer, (double *out), {
     return held ? 1 : 0;
 });
 
-EM_JS(void, js_print_line, (const char *line, int error), {
-    const text = UTF8ToString(line);
-    const state = Module.brenkFiles;
-    if (state && state.busy) state.held.push({text: text, error: error});
-    else (error ? console.error : console.log)(text);
-});
+EM_JS(void, js_print_line, (const char *line, int error), { Module.brenkFiles.print(UTF8ToString(line), error != 0); });
 
 EM_JS(void, js_count_input, (double x, double y, double wheel, int presses), {
     const taken = Module.brenkInputTaken || (Module.brenkInputTaken = {frames: 0, x: 0, y: 0, wheel: 0, presses: 0});
