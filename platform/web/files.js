@@ -34,7 +34,8 @@ Module["brenkFiles"] = (function () {
   }
 
   function describe(error) {
-    if (error && error.name === "QuotaExceededError") return "the browser's storage for the page is full (" + error.name + ")";
+    if (error && error.name === "QuotaExceededError")
+      return "the browser's storage for the page is full (" + error.name + ")";
     if (error && error.name) return error.name + (error.message ? ": " + error.message : "");
     return String(error || "the browser gave no reason");
   }
@@ -82,7 +83,9 @@ Module["brenkFiles"] = (function () {
   function run() {
     const store = ++files.store;
     files.busy = true;
-    files.database = IDBFS.dbs[FOLDER] || null; // opened when the files were read back
+    // The connection the files were read back with; a store that must open
+    // one itself (after a timeout closed it) has only the clock to end it.
+    files.database = IDBFS.dbs[FOLDER] || null;
     if (files.database) {
       files.database.addEventListener("abort", watch);
       files.database.addEventListener("error", watch);

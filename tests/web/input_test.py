@@ -51,7 +51,8 @@ DISPLAY = r"""
 })();
 """
 
-SAVE_WITH_CAP = '{\n\t"mouse_sense": 0.31999999,\n\t"target_fps": %d,\n\t"DO_NOT_CHANGE": 358,\n\t"volume": 0.06000000\n}'
+SAVE_WITH_CAP = ('{\n\t"mouse_sense": 0.31999999,\n\t"target_fps": %d,\n\t"DO_NOT_CHANGE": 358,\n'
+                 '\t"volume": 0.06000000\n}')
 LEVEL_RED = (255, 24, 31)
 TAKEN = "JSON.stringify(Module.brenkInputTaken || {frames: 0, x: 0, y: 0, wheel: 0, presses: 0})"
 SEEN = "JSON.stringify(testDisplay.seen)"
