@@ -71,6 +71,21 @@ bool viewer_quit = false; // the viewer closed the window or pressed Escape, see
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
 
+#ifdef __EMSCRIPTEN__ // all since the last frame the game ran, which the cap may have skipped browser frames since
+Input device_input() {
+    Input input;
+    const web::InputSince since = web::take_input();
+    for (int b = 0; b < BUTTON_COUNT; ++b) {
+        int code = button_keys[b];
+        bool down = code >= 0 ? since.key_pressed[code] : since.mouse_button_pressed[-code - 1];
+        if (down) press(input, static_cast<Button>(b));
+    }
+    input.mouse_delta = since.pointer_held ? since.held_motion : GetMouseDelta();
+    input.wheel = since.wheel;
+    web::count_input(input);
+    return input;
+}
+#else
 Input device_input() {
     Input input;
     for (int b = 0; b < BUTTON_COUNT; ++b) {
@@ -82,6 +97,7 @@ Input device_input() {
     input.wheel = GetMouseWheelMove();
     return input;
 }
+#endif
 } // namespace
 
 //----------------------------------------------------------------------------------
@@ -221,11 +237,15 @@ bool plat_open_window(int width, int height, const char *title, std::string &rea
 #endif
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
-    if (IsWindowReady()) return true;
 #ifdef __EMSCRIPTEN__
-    reason = "the browser gave no WebGL 2 context";
-    return false;
+    if (!IsWindowReady()) {
+        reason = "the browser gave no WebGL 2 context";
+        return false;
+    }
+    web::gather_input();
+    return true;
 #else
+    if (IsWindowReady()) return true;
     // raylib gives up at GLFW's first error and asks GLFW nothing more, so
     // GLFW's last error is the reason ("X11: Failed to open display :7").
     const char *description = nullptr;
