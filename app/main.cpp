@@ -106,7 +106,7 @@ int replay(const std::string &path) {
             plat_print_error(("the viewer stopped the replay after " + std::to_string(log.frames_played) + " of " +
                               std::to_string(total_frames(script)) + " frames")
                                  .c_str());
-        result.runs = log.runs;
+        take_runs(result, log);
         result.progress_code = game.save.progress_code;
         result.frames = log.frames_played;
         result.player = game.player;
@@ -262,8 +262,7 @@ int record(const std::string &path, const std::string &trace_path) {
         write_traced(trace, trace_line(log.frames_played, game.player) + "\n");
     }
     if (rec.has_pending) write_recorded(rec, frame_line_text(rec.pending));
-    for (size_t i = 0; i < log.runs.size(); ++i)
-        write_traced(trace, describe_run(static_cast<int>(i) + 1, log.runs[i]) + "\n");
+    for (const std::string &line : run_lines(log.runs, log.run_count)) write_traced(trace, line + "\n");
     close_output_file(rec.file);
     close_output_file(trace.file);
     shut_down(game);

@@ -109,6 +109,56 @@ TEST(ReplayFiles, RunTimesNearTheClockLimitStayExact) {
     EXPECT_FALSE(parse_replay(LEVEL_0 + "1 1/60 0 0 0 R clock=9223372036854775000\n1 1/60 0 0 0 ESCAPE\n", r, e));
 }
 
+// A replay that restarts in every frame has a run in every frame: the first
+// and the last runs are kept and told, those between only counted, and every
+// one is still held to the run expected in its place.
+TEST(ReplayFiles, ARunInEveryFrameIsCountedNotKept) {
+    const auto repeat = [](const std::string &word, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += " " + word;
+        return text;
+    };
+    const std::string restarts = "1000 1/60 0 0 0 R\n"; // 1001 runs: the last one has no frame
+    struct Case {
+        const char *name;
+        std::string expected;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"one in the middle differs", repeat("unfinished", 499) + " died" + repeat("unfinished", 501),
+         {"run 500: expected died, got unfinished@1"}},
+        {"every one differs",
+         repeat("died", 1001),
+         [] {
+             std::vector<std::string> f;
+             for (int i = 1; i <= static_cast<int>(DIFFERING_RUNS_KEPT); ++i)
+                 f.push_back("run " + std::to_string(i) + ": expected died, got unfinished@1");
+             f.push_back(std::to_string(1001 - DIFFERING_RUNS_KEPT) + " more runs differ from the expected ones");
+             return f;
+         }()},
+        {"one too few", repeat("unfinished", 1000), {"expected 1000 runs, played 1001"}},
+    };
+    for (const Case &c : cases) {
+        Replay r;
+        ReplayError e;
+        ASSERT_TRUE(parse_replay("brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect runs" + c.expected +
+                                     "\nframes\n" + restarts,
+                                 r, e))
+            << e.message;
+        const PlayResult result = play_replay(r);
+        EXPECT_EQ(result.run_count, 1001) << c.name;
+        EXPECT_LE(result.runs.size(), FIRST_RUNS_KEPT + 2 * LAST_RUNS_KEPT) << c.name;
+        EXPECT_EQ(expectation_failures(r, result), c.failures) << c.name;
+
+        const std::vector<std::string> lines = run_lines(result.runs, result.run_count);
+        ASSERT_EQ(lines.size(), FIRST_RUNS_KEPT + 1 + LAST_RUNS_KEPT) << c.name;
+        EXPECT_EQ(lines[0], "run 1: level 0, unfinished, 0.016666668 s, 1 frames");
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT - 1].rfind("run 100: ", 0), 0u) << lines[FIRST_RUNS_KEPT - 1];
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT], "runs 101 to 901: 801 runs, not shown");
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT + 1].rfind("run 902: ", 0), 0u) << lines[FIRST_RUNS_KEPT + 1];
+        EXPECT_EQ(lines.back(), "run 1001: level 0, unfinished, 0.000000000 s, 0 frames");
+    }
+}
+
 // A replay stopped by the viewer falls short of any expectation, "expect any" too.
 TEST(ReplayFiles, AReplayStoppedEarlyFailsEvenExpectingAnything) {
     Replay r;
