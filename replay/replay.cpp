@@ -382,13 +382,15 @@ struct Reader {
     static void press_bit(FrameInput &in, Button b) { in.pressed |= 1u << b; }
 
     // The clock after the span, as the game would read it, below MAX_CLOCK_NS.
+    // A frame time no clock holds is refused with a reading too: the
+    // backends count the frame time in nanoseconds all the same.
     bool clock_stays_within(const FrameSpan &span) {
+        const double step = frame_time_ns(span.input.dt);
+        if (step >= static_cast<double>(MAX_CLOCK_NS)) return false;
         if (span.input.has_clock) {
             clock_ns = span.input.clock_ns; // every frame of the span reads it
             return true;
         }
-        const double step = frame_time_ns(span.input.dt);
-        if (step >= static_cast<double>(MAX_CLOCK_NS)) return false;
         const int64_t step_ns = static_cast<int64_t>(step);
         if (step_ns > 0 && span.count > (MAX_CLOCK_NS - 1 - clock_ns) / step_ns) return false;
         clock_ns += span.count * step_ns;
