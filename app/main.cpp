@@ -70,12 +70,15 @@ frame_source::FrameReading reading_of(const FrameInput &in) {
     return frame;
 }
 
-// Every frame of the script, unless the viewer quits first; false when they did.
+// Every frame of the script, unless the viewer quits first; false when they
+// did. A stop heard while a frame waits to be due ends the replay before that
+// frame, the last one too.
 bool play_script(Game &game, RunLog &log, const Replay &script) {
     for (const FrameSpan &span : script.frames)
         for (int64_t i = 0; i < span.count; ++i) {
             if (frame_source::viewer_quits()) return false;
             frame_source::play_frame(reading_of(span.input));
+            if (frame_source::viewer_quits()) return false;
             run_frame(game);
             log_frame(log, game);
         }
