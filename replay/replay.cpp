@@ -228,7 +228,7 @@ struct Reader {
     int line = 0;
     HeaderSeen seen;
     int64_t frames = 0;
-    int64_t clock_ns = 0; // what the clock reads after the frames so far
+    int64_t clock_ns = 0;  // what the clock reads after the frames so far
     size_t bytes_left = 0; // of the text, from the line being read on
 
     bool fail(std::string message) {
@@ -374,7 +374,8 @@ struct Reader {
         // Room for as many spans as the rest of the text can hold, at once:
         // growing by doubling would hold twice the spans at its peak.
         if (replay.frames.empty())
-            replay.frames.reserve(std::min(bytes_left / MIN_FRAME_LINE_BYTES + 1, static_cast<size_t>(MAX_REPLAY_FRAMES)));
+            replay.frames.reserve(
+                std::min(bytes_left / MIN_FRAME_LINE_BYTES + 1, static_cast<size_t>(MAX_REPLAY_FRAMES)));
         replay.frames.push_back(span);
         return true;
     }
@@ -517,23 +518,12 @@ bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
 
 namespace {
 
-// The level document's path inside the replay's folder, or a reason it is not.
-bool document_path(const std::string &replay_path, const std::string &file, std::filesystem::path &document,
-                   std::string &reason) {
+// Whether the level document's path, as written, stays in the replay's
+// folder: relative, without "..". Links are checked on the opening itself.
+bool stays_in_folder(const std::string &file, std::string &reason) {
     const std::filesystem::path relative(file);
     bool inside = !relative.empty() && relative.is_relative() && !relative.has_root_name();
     for (const std::filesystem::path &part : relative) inside = inside && part != "..";
-    std::filesystem::path folder = std::filesystem::path(replay_path).parent_path();
-    if (folder.empty()) folder = ".";
-    document = folder / relative;
-    // A link inside the folder may still lead out of it.
-    std::error_code folder_error, document_error;
-    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, folder_error);
-    const std::filesystem::path real_document = std::filesystem::weakly_canonical(document, document_error);
-    if (inside && !folder_error && !document_error) {
-        const std::filesystem::path below = real_document.lexically_relative(real_folder);
-        inside = !below.empty() && *below.begin() != ".." && below != ".";
-    }
     if (!inside)
         reason = "the level document " + in_quotes(file) +
                  " is not in the replay's folder: its path is relative to the replay, without \"..\"";
@@ -554,15 +544,17 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
     if (!parse_replay(text, replay, error)) return false;
     if (replay.start.kind != StartKind::file) return true;
 
-    std::filesystem::path document;
     std::string reason;
-    if (!document_path(path, replay.start.file, document, reason)) {
+    if (!stays_in_folder(replay.start.file, reason)) {
         error = ReplayError{0, reason};
         return false;
     }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::filesystem::path document = (folder.empty() ? "." : folder) / std::filesystem::path(replay.start.file);
     const std::string shown = in_quotes(document.string(), MAX_PATH_ECHO_BYTES);
+    // Missing, unreadable, or reached through a link that leads out: one message.
     std::string doc_text;
-    switch (read_input_file(document.string(), MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
+    switch (read_input_file_below(folder, replay.start.file, MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
     case InputRead::ok: break;
     case InputRead::cannot_read: error = ReplayError{0, "cannot read the level document " + shown}; return false;
     case InputRead::too_large:

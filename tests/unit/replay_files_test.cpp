@@ -4,9 +4,11 @@
 // files refuse what would destroy or hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -124,10 +126,10 @@ TEST(ReplayFiles, ARunInEveryFrameIsCountedNotKept) {
         std::string expected;
         std::vector<std::string> failures;
     } cases[] = {
-        {"one in the middle differs", repeat("unfinished", 499) + " died" + repeat("unfinished", 501),
+        {"one in the middle differs",
+         repeat("unfinished", 499) + " died" + repeat("unfinished", 501),
          {"run 500: expected died, got unfinished@1"}},
-        {"every one differs",
-         repeat("died", 1001),
+        {"every one differs", repeat("died", 1001),
          [] {
              std::vector<std::string> f;
              for (int i = 1; i <= static_cast<int>(DIFFERING_RUNS_KEPT); ++i)
@@ -239,7 +241,11 @@ TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
     };
 #ifndef _WIN32 // links need privileges there
     fs::create_symlink(outside.file("level.json"), dir.path / "link.json");
-    cases.push_back({"linked out", file_start("link.json"), "not in the replay's folder"});
+    fs::create_symlink("sub/level.json", dir.path / "inner.json");
+    fs::create_symlink(outside.path, dir.path / "away");
+    cases.push_back({"linked out", file_start("link.json"), "cannot read the level document"});
+    cases.push_back({"linked in", file_start("inner.json"), nullptr});
+    cases.push_back({"through a folder linked out", file_start("away/level.json"), "cannot read the level document"});
 #endif
     for (const LoadCase &c : cases) {
         const std::string path = dir.file("case.replay");
@@ -252,6 +258,61 @@ TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
         }
     }
 }
+
+#ifndef _WIN32
+// A link that leads out of the replay's folder tells nothing of what lies
+// outside: the same message whether its target is there or not, and the same
+// as for a document that is missing.
+TEST(ReplayFiles, ALinkLeadingOutTellsNothingOfItsTarget) {
+    TempDir outside;
+    TempDir dir;
+    write_text(outside.file("there.json"), read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/lava_below.json"));
+    fs::create_symlink(outside.file("there.json"), dir.path / "doc.json");
+    write_text(dir.file("case.replay"), file_start("doc.json"));
+    const std::string to_a_file = load_error(dir.file("case.replay"));
+    fs::remove(dir.path / "doc.json");
+    fs::create_symlink(outside.file("none.json"), dir.path / "doc.json");
+    EXPECT_EQ(load_error(dir.file("case.replay")), to_a_file);
+    fs::remove(dir.path / "doc.json");
+    EXPECT_EQ(load_error(dir.file("case.replay")), to_a_file);
+    EXPECT_NE(to_a_file, "");
+}
+
+// The document is checked on the file it is read from: a link swapped to lead
+// out while the replay loads is never read through.
+TEST(ReplayFiles, ALinkSwappedWhileTheReplayLoadsIsNotFollowedOut) {
+    TempDir outside;
+    TempDir dir;
+    const std::string inner = read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/lava_below.json");
+    const std::string outer = read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/finish_below.json");
+    ASSERT_NE(inner, outer);
+    write_text(dir.file("inner.json"), inner);
+    write_text(outside.file("outer.json"), outer);
+    write_text(dir.file("case.replay"), file_start("doc.json"));
+    fs::create_symlink("inner.json", dir.path / "doc.json");
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        // Each swap replaces the link in one rename: it always leads somewhere.
+        for (int i = 0; !done; ++i) {
+            const fs::path next = dir.path / "next.json";
+            std::error_code ec;
+            fs::create_symlink(i % 2 ? fs::path("inner.json") : fs::path(outside.file("outer.json")), next, ec);
+            fs::rename(next, dir.path / "doc.json", ec);
+        }
+    });
+    int inside_reads = 0, outside_reads = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Replay r;
+        ReplayError e;
+        if (!load_replay(dir.file("case.replay"), r, e)) continue;
+        (r.start.document == outer ? outside_reads : inside_reads)++;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(outside_reads, 0) << inside_reads << " loads read the document inside";
+    EXPECT_GT(inside_reads, 0);
+}
+#endif
 
 // Too large a replay or level document is refused without being read whole.
 TEST(ReplayFiles, OversizedFilesAreRefused) {
