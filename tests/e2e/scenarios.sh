@@ -279,6 +279,8 @@ CASES
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
 }
 
+drawn_at_least() { [ "$(frames_drawn)" -ge "$1" ]; }
+
 # A recording with a long pause in it (a machine suspended in mid-game) plays
 # in the window; the viewer is heard during the pause: Escape ends the replay
 # at once, before the frame it waited for (the last one too), and a stopped
@@ -299,7 +301,9 @@ scenario_replay_pause() {
 
         start_game "$GAME_DIR" --replay pause.replay
         wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
-        sleep 2 # well into the pause
+        # Well into the pause: the 31st frame is shown for a minute.
+        [ -z "$COUNT_FRAMES" ] || wait_until "$E2E_CEILING" drawn_at_least 25 || fail "the replay drew no 25 frames"
+        sleep 2
         xdotool keydown Escape
         local status=0 pressed=$SECONDS
         wait_for_exit 30 || status=$?
