@@ -141,22 +141,22 @@ bool real_path_of(const std::string &name, std::string &path) {
 // where a descriptor is not the system's), the real path is resolved first
 // and opened without following a link at its end: the best there is.
 int open_below(const std::string &folder, const std::string &relative) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return -1;
     std::string dir_path, file_path;
-    int fd = -1;
-    if (real_path_of(dir, dir_path)) {
-        fd = ::openat(dir, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0 && real_path_of(dir, dir_path)) {
+        int fd = ::openat(dir, relative.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
         if (fd >= 0 && (!real_path_of(fd, file_path) || !lies_below(file_path, dir_path, false))) {
             ::close(fd);
             fd = -1;
         }
-    } else if (real_path_of(folder, dir_path) && real_path_of(folder + "/" + relative, file_path) &&
-               lies_below(file_path, dir_path, false)) {
-        fd = ::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+        ::close(dir);
+        return fd;
     }
-    ::close(dir);
-    return fd;
+    if (dir >= 0) ::close(dir);
+    if (!real_path_of(folder, dir_path) || !real_path_of(folder + "/" + relative, file_path) ||
+        !lies_below(file_path, dir_path, false))
+        return -1;
+    return ::open(file_path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 } // namespace
