@@ -60,7 +60,8 @@ struct RunLog {
 // On a game just started up: the replay's save (its sensitivity, and the rest
 // when it gives it), then its start: a level started as the level list does
 // it, or the title as it is; then its aim offset, when it carries one. The
-// log begins here.
+// log begins here; when the replay expects runs, the log holds each run to
+// them as it ends, so the replay must outlive the log's frames.
 void apply_replay_start(Game &game, RunLog &log, const Replay &replay);
 
 // The log begins on a game as it stands (a session played from its first frame).
@@ -99,7 +100,8 @@ std::string describe_run(int number, const RunRecord &run);
 
 // One line a run (describe_run), each run when there are at most
 // FIRST_RUNS_KEPT + LAST_RUNS_KEPT; else the first ones, a line that counts
-// those left out ("... 9999800 runs more ..."), and the last ones.
+// those left out ("runs 101 to 9999900: 9999800 runs, not shown"), and the
+// last ones.
 std::vector<std::string> run_lines(const std::vector<RunRecord> &runs, int64_t run_count);
 
 // What `brenk-sim play` prints for one replay: the path, each run, the frames
