@@ -279,31 +279,41 @@ CASES
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
 }
 
+drawn_at_least() { [ "$(frames_drawn)" -ge "$1" ]; }
+
 # A recording with a long pause in it (a machine suspended in mid-game) plays
 # in the window; the viewer is heard during the pause: Escape ends the replay
-# at once, and a stopped replay fails even when it expects nothing. The
-# replay's save is said to be its own, and the player's save is left alone.
+# at once, before the frame it waited for (the last one too), and a stopped
+# replay fails even when it expects nothing. The replay's save is said to be
+# its own, and the player's save is left alone.
 scenario_replay_pause() {
     GAME_DIR="$E2E_TMP/pause"
     mkdir -p "$GAME_DIR"
-    local save='{"DO_NOT_CHANGE": 78}'
+    local save='{"DO_NOT_CHANGE": 78}' tail frames
     printf '%s' "$save" >"$GAME_DIR/brenk_save"
-    printf 'brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n30 1/60 0 0 0\n1 62.317196 0 0 0\n30 1/60 0 0 0\n' \
-        >"$GAME_DIR/pause.replay"
-    "$BRENK_SIM" play "$GAME_DIR/pause.replay" >/dev/null || fail "brenk-sim does not play the long pause"
+    # The frames after the pause, and the report of a stop while the frame
+    # after it waits to be due.
+    for tail in '30 1/60 0 0 0\n|31 of 61' '1 1/60 0 0 0\n|31 of 32'; do
+        frames=${tail#*|}
+        printf "brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n30 1/60 0 0 0\n1 62.317196 0 0 0\n${tail%%|*}" \
+            >"$GAME_DIR/pause.replay"
+        "$BRENK_SIM" play "$GAME_DIR/pause.replay" >/dev/null || fail "brenk-sim does not play the long pause"
 
-    start_game "$GAME_DIR" --replay pause.replay
-    wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
-    sleep 2 # well into the pause
-    xdotool keydown Escape
-    local status=0 pressed=$SECONDS
-    wait_for_exit 30 || status=$?
-    xdotool keyup Escape
-    [ $((SECONDS - pressed)) -le 10 ] || fail "Escape took $((SECONDS - pressed)) s to end the replay"
-    [ "$status" = 1 ] || fail "a replay expecting anything, stopped by Escape: status $status"
-    grep -q '^  FAILS: stopped after [0-9]* of 61 frames$' "$GAME_DIR/stdout" ||
-        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
-    [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+        start_game "$GAME_DIR" --replay pause.replay
+        wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
+        # Well into the pause: the 31st frame is shown for a minute.
+        [ -z "$COUNT_FRAMES" ] || wait_until "$E2E_CEILING" drawn_at_least 25 || fail "the replay drew no 25 frames"
+        sleep 2
+        xdotool keydown Escape
+        local status=0 pressed=$SECONDS
+        wait_for_exit 30 || status=$?
+        xdotool keyup Escape
+        [ $((SECONDS - pressed)) -le 10 ] || fail "Escape took $((SECONDS - pressed)) s to end the replay"
+        [ "$status" = 1 ] || fail "a replay expecting anything, stopped by Escape ($frames): status $status"
+        grep -qx "  FAILS: stopped after $frames frames" "$GAME_DIR/stdout" ||
+            fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
+        [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+    done
 }
 
 # For the README (run by scripts/make_screenshots.sh, not by the tests): a level
