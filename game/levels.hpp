@@ -79,7 +79,7 @@ bool is_final_level(const LevelEntry &entry);
 // frame (each shape is drawn whole, and a software renderer pays for every
 // pixel of it).
 constexpr size_t MAX_LEVEL_SHAPES = 4096;     // spikes, lava and colliders together
-constexpr int MAX_SHAPES_OVER_ONE_POINT = 64; // bounding boxes, each holding its left and top edges
+constexpr int MAX_SHAPES_OVER_ONE_POINT = 32; // bounding boxes, each holding its left and top edges
 
 // How many shapes' bounding boxes the most covered point of the level lies in.
 int deepest_overlap(const Level &level);

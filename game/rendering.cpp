@@ -97,6 +97,24 @@ ViewBound view_bound(Vector2 focus) {
 }
 
 namespace {
+
+// A layer's pixels the lens may sample: LENS_REACH either side of the centre,
+// rounded outward. Drawing fills only these, so a shape over the whole view
+// costs a quarter of a layer instead of all of it; the rest stays clear, and
+// no lens sample reads it. The rectangle is centred, so it is the same
+// whichever way up the target is kept.
+void begin_lens_reach(const Game &game) {
+    if (game.draw_all_shapes) return;
+    const int half_width = static_cast<int>(std::ceil(LENS_REACH * VIRTUAL_WIDTH));
+    const int half_height = static_cast<int>(std::ceil(LENS_REACH * VIRTUAL_HEIGHT));
+    plat_begin_scissor_mode(VIRTUAL_WIDTH / 2 - half_width, VIRTUAL_HEIGHT / 2 - half_height, 2 * half_width,
+                            2 * half_height);
+}
+
+void end_lens_reach(const Game &game) {
+    if (!game.draw_all_shapes) plat_end_scissor_mode();
+}
+
 bool box_in_view(const ViewBound &view, double left, double top, double right, double bottom) {
     return view.everything || (right >= view.left && left <= view.right && bottom >= view.top && top <= view.bottom);
 }
@@ -121,6 +139,7 @@ void draw_world_layer(Game &game) {
 
     plat_begin_texture_mode(game.world_rt);
     plat_clear_background(TRANSPARENT_BLACK);
+    begin_lens_reach(game);
     plat_begin_mode_2d(world_camera(game));
     const ViewBound view = game.draw_all_shapes ? ViewBound{} : view_bound(game.player.camera_focus);
     for (const Rectangle &collider : game.loaded_level.colliders)
@@ -131,12 +150,14 @@ void draw_world_layer(Game &game) {
     plat_draw_circle_v(p.aim, AIM_DOT_RADIUS, AIM_DOT_COLOUR);
     draw_hud(game);
     plat_end_mode_2d();
+    end_lens_reach(game);
     plat_end_texture_mode();
 }
 
 void draw_hazard_layer(Game &game) {
     plat_begin_texture_mode(game.hazard_rt);
     plat_clear_background(TRANSPARENT_BLACK);
+    begin_lens_reach(game);
     plat_begin_mode_2d(world_camera(game));
     const ViewBound view = game.draw_all_shapes ? ViewBound{} : view_bound(game.player.camera_focus);
     // Stored order, no reordering: a clockwise spike would not be seen.
@@ -145,6 +166,7 @@ void draw_hazard_layer(Game &game) {
     for (const Rectangle &lava : game.loaded_level.lava)
         if (rectangle_in_view(view, lava)) plat_draw_rectangle_rec(lava, HAZARD_COLOUR);
     plat_end_mode_2d();
+    end_lens_reach(game);
     plat_end_texture_mode();
 }
 

@@ -284,6 +284,8 @@ void plat_draw_text(const char *text, int x, int y, int font_size, Color color) 
 void plat_draw_fps(int x, int y) { DrawFPS(x, y); }
 void plat_begin_mode_2d(Camera2D camera) { BeginMode2D(camera); }
 void plat_end_mode_2d() { EndMode2D(); }
+void plat_begin_scissor_mode(int x, int y, int width, int height) { BeginScissorMode(x, y, width, height); }
+void plat_end_scissor_mode() { EndScissorMode(); }
 
 TargetHandle plat_load_render_target(int width, int height) {
     RenderTexture2D target = LoadRenderTexture(width, height);

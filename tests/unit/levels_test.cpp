@@ -162,10 +162,10 @@ TEST(LevelDocument, ShapesBeyondTheLimitsAreRefused) {
         {"the three kinds count together", kinds_together, "holds 4097 shapes"},
         {"as deep a pile as allowed", stack(MAX_SHAPES_OVER_ONE_POINT, 0), nullptr},
         {"one deeper", stack(MAX_SHAPES_OVER_ONE_POINT + 1, 0),
-         "piles 65 shapes over one point; a level may pile at most 64"},
+         "piles 33 shapes over one point; a level may pile at most 32"},
         {"shapes that touch do not overlap", stack(MAX_LEVEL_SHAPES, 10), nullptr},
-        {"spikes pile by their boxes", piled_spikes, "piles 65 shapes"},
-        {"a rectangle's negative sides", mirrored, "piles 65 shapes"},
+        {"spikes pile by their boxes", piled_spikes, "piles 33 shapes"},
+        {"a rectangle's negative sides", mirrored, "piles 33 shapes"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -78,6 +78,7 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
     const std::vector<std::pair<K, int>> expected = {
         {K::begin_texture, world},
         {K::clear, world},
+        {K::begin_scissor, world},
         {K::begin_mode_2d, world},
         {K::rectangle, world},
         {K::rectangle, world},
@@ -86,6 +87,7 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         {K::circle, world},
         {K::circle, world},
         {K::end_mode_2d, world},
+        {K::end_scissor, world},
         {K::end_texture, world},
         {K::begin_texture, world_lens},
         {K::begin_shader, world_lens},
@@ -98,11 +100,13 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         {K::end_texture, background},
         {K::begin_texture, hazard},
         {K::clear, hazard},
+        {K::begin_scissor, hazard},
         {K::begin_mode_2d, hazard},
         {K::triangle, hazard},
         {K::triangle, hazard},
         {K::rectangle, hazard},
         {K::end_mode_2d, hazard},
+        {K::end_scissor, hazard},
         {K::end_texture, hazard},
         {K::begin_texture, hazard_lens},
         {K::begin_shader, hazard_lens},
@@ -123,6 +127,10 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         const float want[] = {960, 540, 395, 298, 0, 0.5f};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(camera.v[i], want[i]) << target << " " << i;
         EXPECT_COLOUR(of_kind(calls, K::clear, target).at(0).color, {0, 0, 0, 0});
+        // Drawing fills only the middle the lens samples: LENS_REACH either side.
+        const DrawCall scissor = of_kind(calls, K::begin_scissor, target).at(0);
+        const float reach[] = {480, 270, 960, 540};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(scissor.v[i], reach[i]) << target << " " << i;
     }
 
     // World layer: colliders in stored order, then arm, body, hand, aim dot.
@@ -260,9 +268,9 @@ TEST(Hud, DeathNoticeAtTheTruncatedBodyCentreDropsTheFinish) {
     std::vector<DrawKind> tail;
     for (const DrawCall &c : calls)
         if (c.target == h.game.world_rt.id) tail.push_back(c.kind);
-    tail.erase(tail.begin(), tail.end() - 5);
+    tail.erase(tail.begin(), tail.end() - 6);
     EXPECT_EQ(tail, (std::vector<DrawKind>{DrawKind::circle, DrawKind::text, DrawKind::text, DrawKind::end_mode_2d,
-                                           DrawKind::end_texture}));
+                                           DrawKind::end_scissor, DrawKind::end_texture}));
 }
 
 TEST(Hud, NothingWhileTheRunIsUnderWay) {
