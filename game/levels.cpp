@@ -106,7 +106,8 @@ std::vector<Box> shape_boxes(const Level &level) {
     }
     for (const std::vector<Rectangle> *list : {&level.lava, &level.colliders})
         for (const Rectangle &r : *list) {
-            const double x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+            const float far_x = r.x + r.width, far_y = r.y + r.height; // as DrawRectangleRec sums them
+            const double x0 = r.x, x1 = far_x, y0 = r.y, y1 = far_y;
             boxes.push_back(Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
         }
     return boxes;
