@@ -64,6 +64,10 @@ struct Game {
     LevelEntry current_level; // all zero until a level is started
     Level loaded_level;
     Savefile save;
+    // The layers draw every shape, also those out of view (ViewBound), over
+    // all of their pixels, not only those the lens samples: for the check
+    // that leaving those out changes no pixel.
+    bool draw_all_shapes = false;
 
     // Resources
     Sounds sounds;

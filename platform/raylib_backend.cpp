@@ -71,6 +71,27 @@ bool viewer_quit = false; // the viewer closed the window or pressed Escape, see
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
 
+// The keys pressed in the events of the last poll, also those released again
+// within it: after a long frame a short press and its release arrive at one
+// poll, and the key's state alone (IsKeyPressed) then shows nothing. Takes
+// them from raylib's queue, which the next poll empties anyway.
+std::vector<int> keys_pressed_at_poll() {
+    std::vector<int> keys;
+    for (int i = 0; i < 64; ++i) { // raylib's queue holds 16
+        const int key = GetKeyPressed();
+        if (key == 0) break;
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+bool key_pressed(int key, const std::vector<int> &at_poll) {
+    return IsKeyPressed(key) || std::find(at_poll.begin(), at_poll.end(), key) != at_poll.end();
+}
+
+// The viewer of a replay asks it to stop: the window closed, or Escape.
+bool viewer_asks_to_stop() { return WindowShouldClose() || key_pressed(KEY_ESCAPE, keys_pressed_at_poll()); }
+
 #ifdef __EMSCRIPTEN__ // all since the last frame the game ran, which the cap may have skipped browser frames since
 Input device_input() {
     Input input;
@@ -88,9 +109,10 @@ Input device_input() {
 #else
 Input device_input() {
     Input input;
+    const std::vector<int> at_poll = keys_pressed_at_poll();
     for (int b = 0; b < BUTTON_COUNT; ++b) {
         int code = button_keys[b];
-        bool down = code >= 0 ? IsKeyPressed(code) : IsMouseButtonPressed(-code - 1);
+        bool down = code >= 0 ? key_pressed(code, at_poll) : IsMouseButtonPressed(-code - 1);
         if (down) press(input, static_cast<Button>(b));
     }
     input.mouse_delta = GetMouseDelta();
@@ -133,7 +155,7 @@ void play_frame(const FrameReading &next) {
         for (int64_t at = now; at < due && !viewer_quit; at = device_clock_ns()) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(due - at < PACE_SLICE_NS ? due - at : PACE_SLICE_NS));
             PollInputEvents();
-            viewer_quit = WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+            viewer_quit = viewer_asks_to_stop();
         }
     pace_elapsed_ns += dt_ns;
 }
@@ -141,7 +163,7 @@ void play_frame(const FrameReading &next) {
 void start_devices() { source = Source::devices; }
 
 bool viewer_quits() {
-    viewer_quit = viewer_quit || WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+    viewer_quit = viewer_quit || viewer_asks_to_stop();
     return viewer_quit;
 }
 
@@ -340,6 +362,8 @@ void plat_draw_text(const char *text, int x, int y, int font_size, Color color) 
 void plat_draw_fps(int x, int y) { DrawFPS(x, y); }
 void plat_begin_mode_2d(Camera2D camera) { BeginMode2D(camera); }
 void plat_end_mode_2d() { EndMode2D(); }
+void plat_begin_scissor_mode(int x, int y, int width, int height) { BeginScissorMode(x, y, width, height); }
+void plat_end_scissor_mode() { EndScissorMode(); }
 
 TargetHandle plat_load_render_target(int width, int height) {
     RenderTexture2D target = LoadRenderTexture(width, height);

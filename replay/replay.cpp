@@ -563,8 +563,10 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
         return false;
     }
     Level level;
-    if (!parse_level(doc_text, level)) {
-        error = ReplayError{0, shown + " is not a level document"};
+    std::string refused;
+    if (!parse_level(doc_text, level, refused)) {
+        error = ReplayError{0, refused.empty() ? shown + " is not a level document"
+                                               : "the level document " + shown + " " + refused};
         return false;
     }
     replay.start.document = std::move(doc_text);

@@ -350,3 +350,46 @@ scenario_animation() {
         -layers Optimize "$BRENK_SCREENSHOTS/$name.gif"
     echo "$name.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/$name.gif") bytes"
 }
+
+# A stop asked for during a long frame is seen at the next frame: the game is
+# held (SIGSTOP) while Escape is pressed and let go, so that the press and its
+# release reach it at one poll, as they would after a long frame; likewise the
+# window's close. On a level Escape goes back to the level list; in --replay
+# it stops the replay; a close ends the game.
+scenario_long_frame() {
+    start_game
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen's background is not showing"
+    key Return Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 is not showing"
+    kill -STOP "$GAME_PID"
+    xdotool key Escape
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "Escape in a long frame did not leave the level"
+    kill -STOP "$GAME_PID"
+    "$CLOSE_WINDOW" "$GAME_WINDOW"
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    local status=0
+    wait_for_exit 30 || status=$?
+    [ "$status" = 0 ] || fail "a close in a long frame: exit status $status"
+
+    GAME_DIR="$E2E_TMP/long_replay"
+    mkdir -p "$GAME_DIR"
+    printf 'brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n1800 1/60 0 0 0\n' \
+        >"$GAME_DIR/long.replay"
+    start_game "$GAME_DIR" --replay long.replay
+    wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
+    wait_frames 10
+    kill -STOP "$GAME_PID"
+    xdotool key Escape
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    local continued=$SECONDS
+    status=0
+    wait_for_exit 40 || status=$?
+    [ $((SECONDS - continued)) -le 10 ] || fail "Escape in a long frame took $((SECONDS - continued)) s to end the replay"
+    [ "$status" = 1 ] || fail "a replay stopped by Escape in a long frame: status $status"
+    grep -q '^  FAILS: stopped after [0-9]* of 1800 frames$' "$GAME_DIR/stdout" ||
+        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
+}

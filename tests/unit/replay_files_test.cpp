@@ -328,6 +328,15 @@ TEST(ReplayFiles, OversizedFilesAreRefused) {
     write_text(dir.file("doc.replay"), file_start("big.json"));
     EXPECT_NE(load_error(dir.file("doc.replay")).find("larger than a level may be (4 MiB)"), std::string::npos)
         << load_error(dir.file("doc.replay"));
+
+    // Within the size, but with more shapes than a level may hold: refused, saying so.
+    Level crowded;
+    crowded.colliders.assign(MAX_LEVEL_SHAPES + 1, Rectangle{0, 0, 1, 1});
+    for (size_t i = 0; i < crowded.colliders.size(); ++i) crowded.colliders[i].x = 2.0f * static_cast<float>(i);
+    write_text(dir.file("crowded.json"), write_level(crowded));
+    write_text(dir.file("crowded.replay"), file_start("crowded.json"));
+    EXPECT_EQ(load_error(dir.file("crowded.replay")), "the level document \"" + dir.file("crowded.json") +
+                                                          "\" holds 4097 shapes; a level may hold at most 4096");
 }
 
 // A disk that fills mid-recording: the write says why, and the file reads up
