@@ -110,12 +110,15 @@ frame_source::FrameReading reading_of(const FrameInput &in) {
     return frame;
 }
 
-// Every frame of the script, unless the viewer quits first; false when they did.
+// Every frame of the script, unless the viewer quits first; false when they
+// did. A stop heard while a frame waits to be due ends the replay before that
+// frame, the last one too.
 bool play_script(Game &game, RunLog &log, const Replay &script) {
     for (const FrameSpan &span : script.frames)
         for (int64_t i = 0; i < span.count; ++i) {
             if (frame_source::viewer_quits()) return false;
             frame_source::play_frame(reading_of(span.input));
+            if (frame_source::viewer_quits()) return false;
             run_frame(game);
             log_frame(log, game);
             ghosts_after(game, span.input);
@@ -148,7 +151,7 @@ int replay(const std::string &path) {
             plat_print_error(("the viewer stopped the replay after " + std::to_string(log.frames_played) + " of " +
                               std::to_string(total_frames(script)) + " frames")
                                  .c_str());
-        result.runs = log.runs;
+        take_runs(result, log);
         result.progress_code = game.save.progress_code;
         result.frames = log.frames_played;
         result.player = game.player;
@@ -306,8 +309,7 @@ int record(const std::string &path, const std::string &trace_path) {
         write_traced(trace, trace_line(log.frames_played, game.player) + "\n");
     }
     if (rec.has_pending) write_recorded(rec, frame_line_text(rec.pending));
-    for (size_t i = 0; i < log.runs.size(); ++i)
-        write_traced(trace, describe_run(static_cast<int>(i) + 1, log.runs[i]) + "\n");
+    for (const std::string &line : run_lines(log.runs, log.run_count)) write_traced(trace, line + "\n");
     close_output_file(rec.file);
     close_output_file(trace.file);
     shut_down(game);

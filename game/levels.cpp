@@ -1,6 +1,7 @@
 // levels.cpp: the level table, the default level, and the document reader and writer.
 #include "levels.hpp"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -88,7 +89,114 @@ static bool read_spikes(const json &value, std::vector<Spike> &out) {
     return true;
 }
 
+namespace {
+
+struct Box {
+    double left, top, right, bottom;
+};
+
+// The box drawn for each shape (a rectangle's far edges as the float sums it
+// is drawn with), whatever the signs of its sides.
+std::vector<Box> shape_boxes(const Level &level) {
+    std::vector<Box> boxes;
+    boxes.reserve(level.spikes.size() + level.lava.size() + level.colliders.size());
+    for (const Spike &s : level.spikes) {
+        const SpikeBounds b = spike_bounds(s);
+        boxes.push_back(Box{b.left, b.top, b.right, b.bottom});
+    }
+    for (const std::vector<Rectangle> *list : {&level.lava, &level.colliders})
+        for (const Rectangle &r : *list) {
+            const float far_x = r.x + r.width, far_y = r.y + r.height; // as DrawRectangleRec sums them
+            const double x0 = r.x, x1 = far_x, y0 = r.y, y1 = far_y;
+            boxes.push_back(Box{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)});
+        }
+    return boxes;
+}
+
+// Range additions and the largest value over n slots (a segment tree).
+struct MaxTree {
+    size_t n;
+    std::vector<int> best, add; // best: the largest value below a node, its own addition included
+    explicit MaxTree(size_t size) : n(size), best(4 * size + 4, 0), add(4 * size + 4, 0) {}
+    // Adds `delta` to slots [from, to). Depth is bounded by log2(n).
+    void range_add(size_t from, size_t to, int delta, size_t node, size_t low, size_t high) {
+        if (to <= low || high <= from) return;
+        if (from <= low && high <= to) {
+            best[node] += delta;
+            add[node] += delta;
+            return;
+        }
+        const size_t mid = (low + high) / 2;
+        range_add(from, to, delta, 2 * node, low, mid);
+        range_add(from, to, delta, 2 * node + 1, mid, high);
+        best[node] = add[node] + std::max(best[2 * node], best[2 * node + 1]);
+    }
+    void range_add(size_t from, size_t to, int delta) {
+        if (from < to) range_add(from, to, delta, 1, 0, n);
+    }
+};
+
+} // namespace
+
+int deepest_overlap(const Level &level) {
+    const std::vector<Box> boxes = shape_boxes(level);
+    if (boxes.empty()) return 0;
+    // Sweep from left to right over the boxes' left and right edges; along
+    // the sweep, each box holds the slots of its rows [top, bottom).
+    std::vector<double> rows;
+    rows.reserve(2 * boxes.size());
+    for (const Box &b : boxes) {
+        rows.push_back(b.top);
+        rows.push_back(b.bottom);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    auto row = [&](double y) {
+        return static_cast<size_t>(std::lower_bound(rows.begin(), rows.end(), y) - rows.begin());
+    };
+    struct Edge {
+        double x;
+        int delta; // -1 where a box ends, +1 where one begins: ends first, as a box holds its left edge only
+        size_t from, to;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(2 * boxes.size());
+    for (const Box &b : boxes) {
+        if (!(b.left < b.right) || !(b.top < b.bottom)) continue; // covers no point
+        edges.push_back(Edge{b.left, +1, row(b.top), row(b.bottom)});
+        edges.push_back(Edge{b.right, -1, row(b.top), row(b.bottom)});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge &a, const Edge &b) { return a.x < b.x || (a.x == b.x && a.delta < b.delta); });
+    MaxTree tree(rows.size());
+    int deepest = 0;
+    for (size_t i = 0; i < edges.size(); ++i) {
+        tree.range_add(edges[i].from, edges[i].to, edges[i].delta);
+        // Once every edge at this x is in, the slots hold the depth just right of it.
+        if (i + 1 == edges.size() || edges[i + 1].x != edges[i].x) deepest = std::max(deepest, tree.best[1]);
+    }
+    return deepest;
+}
+
+std::string level_refusal(const Level &level) {
+    const size_t shapes = level.spikes.size() + level.lava.size() + level.colliders.size();
+    if (shapes > MAX_LEVEL_SHAPES)
+        return "holds " + std::to_string(shapes) + " shapes; a level may hold at most " +
+               std::to_string(MAX_LEVEL_SHAPES);
+    const int deepest = deepest_overlap(level);
+    if (deepest > MAX_SHAPES_OVER_ONE_POINT)
+        return "piles " + std::to_string(deepest) + " shapes over one point; a level may pile at most " +
+               std::to_string(MAX_SHAPES_OVER_ONE_POINT);
+    return "";
+}
+
 bool parse_level(std::string_view document, Level &level) {
+    std::string why;
+    return parse_level(document, level, why);
+}
+
+bool parse_level(std::string_view document, Level &level, std::string &why) {
+    why.clear();
     json doc = read_json(document);
     if (doc.is_discarded() || !doc.is_object()) return false;
     auto spikes = doc.find("spikes"), lava = doc.find("lava"), colliders = doc.find("colliders"),
@@ -101,6 +209,8 @@ bool parse_level(std::string_view document, Level &level) {
         !read_rectangles(*colliders, next.colliders) || !read_rectangle(*finish, next.finish) ||
         !read_point(*start, next.start))
         return false;
+    why = level_refusal(next);
+    if (!why.empty()) return false;
     level = std::move(next);
     return true;
 }

@@ -72,9 +72,26 @@ Level default_level();
 // True for the entry of "THE END".
 bool is_final_level(const LevelEntry &entry);
 
+// What a level document may hold. The built-in levels have at most 808
+// shapes, and no point of them lies in the bounding boxes of more than 3; a
+// document beyond either limit is refused. The first bounds the work of every
+// frame's tests and draws, the second how often one pixel can be filled in a
+// frame (each shape is drawn whole, and a software renderer pays for every
+// pixel of it).
+constexpr size_t MAX_LEVEL_SHAPES = 4096;     // spikes, lava and colliders together
+constexpr int MAX_SHAPES_OVER_ONE_POINT = 32; // bounding boxes, each holding its left and top edges
+
+// How many shapes' bounding boxes the most covered point of the level lies in.
+int deepest_overlap(const Level &level);
+
+// Why the level is beyond what a level may hold, or "" when it is not.
+std::string level_refusal(const Level &level);
+
 // Replaces `level` with the document's content. A document that is not valid
-// JSON, or lacks one of the five members in their form, changes nothing and
-// returns false.
+// JSON, or lacks one of the five members in their form, or holds more than a
+// level may (level_refusal), changes nothing and returns false; `why` then
+// says so in words when the document was read but refused ("" otherwise).
+bool parse_level(std::string_view document, Level &level, std::string &why);
 bool parse_level(std::string_view document, Level &level);
 
 // The exact embedded text of a level: CR LF, tabs, 8 decimals, no final newline.

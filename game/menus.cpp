@@ -129,7 +129,11 @@ void update_title_screen(Game &game) {
 // Settings
 //----------------------------------------------------------------------------------
 
-float settings_step(float value) { return value > 1.0f ? 0.01f : value + 0.01f; }
+// Up by 0.01 within 0.01 to 1.0 (1.0 itself steps to 1.01); from anywhere else,
+// an edited save's -3.4e38 or NaN included, back to 0.01 in one step.
+float settings_step(float value) {
+    return value >= SETTINGS_STEP && value <= 1.0f ? value + SETTINGS_STEP : SETTINGS_STEP;
+}
 
 void update_settings_screen(Game &game) {
     Savefile &save = game.save;

@@ -52,5 +52,6 @@ void update_level_select(Game &game);
 // Starts a level: copies the entry, parses its document, resets the run.
 void start_level(Game &game, const LevelEntry &entry);
 
-// The settings step for sensitivity and volume: +0.01 in f32, wrapping above 1.0 to 0.01.
+// The settings step for sensitivity and volume: +0.01 in f32 from 0.01 to 1.0,
+// and 0.01 from any value outside that range.
 float settings_step(float value);

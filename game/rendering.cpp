@@ -5,6 +5,8 @@
 // them, stacked background, hazards, world and letterboxed into the window.
 #include "rendering.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -79,6 +81,57 @@ Camera2D world_camera(const Game &game) {
     return camera;
 }
 
+ViewBound view_bound(Vector2 focus) {
+    ViewBound view;
+    if (!std::isfinite(focus.x) || !std::isfinite(focus.y)) return view;
+    const double half_width = LENS_REACH * VIRTUAL_WIDTH / CAMERA_ZOOM;
+    const double half_height = LENS_REACH * VIRTUAL_HEIGHT / CAMERA_ZOOM;
+    // The driver places a vertex to within a few float steps of the camera's
+    // numbers, which grow with the distance from the origin.
+    const double slack = 16.0 + 1e-5 * (std::fabs(focus.x) + std::fabs(focus.y) + half_width + half_height);
+    view.left = focus.x - half_width - slack;
+    view.right = focus.x + half_width + slack;
+    view.top = focus.y - half_height - slack;
+    view.bottom = focus.y + half_height + slack;
+    view.everything = false;
+    return view;
+}
+
+namespace {
+
+// A layer's pixels the lens may sample: LENS_REACH either side of the centre,
+// rounded outward. Drawing fills only these, so a shape over the whole view
+// costs a quarter of a layer instead of all of it; the rest stays clear, and
+// no lens sample reads it. The rectangle is centred, so it is the same
+// whichever way up the target is kept.
+void begin_lens_reach(const Game &game) {
+    if (game.draw_all_shapes) return;
+    const int half_width = static_cast<int>(std::ceil(LENS_REACH * VIRTUAL_WIDTH));
+    const int half_height = static_cast<int>(std::ceil(LENS_REACH * VIRTUAL_HEIGHT));
+    plat_begin_scissor_mode(VIRTUAL_WIDTH / 2 - half_width, VIRTUAL_HEIGHT / 2 - half_height, 2 * half_width,
+                            2 * half_height);
+}
+
+void end_lens_reach(const Game &game) {
+    if (!game.draw_all_shapes) plat_end_scissor_mode();
+}
+
+bool box_in_view(const ViewBound &view, double left, double top, double right, double bottom) {
+    return view.everything || (right >= view.left && left <= view.right && bottom >= view.top && top <= view.bottom);
+}
+} // namespace
+
+bool rectangle_in_view(const ViewBound &view, Rectangle rec) {
+    // The far edges as the rectangle is drawn: float sums.
+    const float x1 = rec.x + rec.width, y1 = rec.y + rec.height;
+    return box_in_view(view, std::min(rec.x, x1), std::min(rec.y, y1), std::max(rec.x, x1), std::max(rec.y, y1));
+}
+
+bool spike_in_view(const ViewBound &view, const Spike &spike) {
+    const SpikeBounds b = spike_bounds(spike);
+    return box_in_view(view, b.left, b.top, b.right, b.bottom);
+}
+
 void draw_world_layer(Game &game) {
     const bool final_level = is_final_level(game.current_level);
     const Color collider_colour = final_level ? FINAL_COLLIDER_COLOUR : COLLIDER_COLOUR;
@@ -87,8 +140,11 @@ void draw_world_layer(Game &game) {
 
     plat_begin_texture_mode(game.world_rt);
     plat_clear_background(TRANSPARENT_BLACK);
+    begin_lens_reach(game);
     plat_begin_mode_2d(world_camera(game));
-    for (const Rectangle &collider : game.loaded_level.colliders) plat_draw_rectangle_rec(collider, collider_colour);
+    const ViewBound view = game.draw_all_shapes ? ViewBound{} : view_bound(game.player.camera_focus);
+    for (const Rectangle &collider : game.loaded_level.colliders)
+        if (rectangle_in_view(view, collider)) plat_draw_rectangle_rec(collider, collider_colour);
     draw_ghost(game); // behind the avatar; nothing without a ghost
     plat_draw_line_ex(p.pos, p.hand, ARM_THICKNESS, figure_colour);
     plat_draw_circle_v(p.pos, BODY_DRAW_RADIUS, figure_colour);
@@ -96,17 +152,23 @@ void draw_world_layer(Game &game) {
     plat_draw_circle_v(p.aim, AIM_DOT_RADIUS, AIM_DOT_COLOUR);
     draw_hud(game);
     plat_end_mode_2d();
+    end_lens_reach(game);
     plat_end_texture_mode();
 }
 
 void draw_hazard_layer(Game &game) {
     plat_begin_texture_mode(game.hazard_rt);
     plat_clear_background(TRANSPARENT_BLACK);
+    begin_lens_reach(game);
     plat_begin_mode_2d(world_camera(game));
+    const ViewBound view = game.draw_all_shapes ? ViewBound{} : view_bound(game.player.camera_focus);
     // Stored order, no reordering: a clockwise spike would not be seen.
-    for (const Spike &spike : game.loaded_level.spikes) plat_draw_triangle(spike.p1, spike.p2, spike.p3, HAZARD_COLOUR);
-    for (const Rectangle &lava : game.loaded_level.lava) plat_draw_rectangle_rec(lava, HAZARD_COLOUR);
+    for (const Spike &spike : game.loaded_level.spikes)
+        if (spike_in_view(view, spike)) plat_draw_triangle(spike.p1, spike.p2, spike.p3, HAZARD_COLOUR);
+    for (const Rectangle &lava : game.loaded_level.lava)
+        if (rectangle_in_view(view, lava)) plat_draw_rectangle_rec(lava, HAZARD_COLOUR);
     plat_end_mode_2d();
+    end_lens_reach(game);
     plat_end_texture_mode();
 }
 

@@ -16,6 +16,25 @@ constexpr int VIRTUAL_HEIGHT = 1080;
 constexpr float CAMERA_ZOOM = 0.5f;
 constexpr float LENS_APERTURE_DEGREES = 290.0f;
 
+// How far from a layer's centre the lens may take its samples, as a fraction
+// of the layer's width and of its height. By the lens formula the farthest
+// sample, at the picture's corners, lies 0.212953 out; the rest is margin for
+// the driver's arithmetic (the lens check holds every sample within it).
+constexpr float LENS_REACH = 0.25f;
+
+// The world rectangle the level view can show this frame: the camera's view
+// of the part of the layers the lens samples, with a margin for the drawing's
+// own arithmetic. A shape wholly outside it fills no pixel that is ever seen,
+// so the layers leave it out. `everything` when no bound can be given (a
+// focus that is no number).
+struct ViewBound {
+    double left = 0, top = 0, right = 0, bottom = 0; // world units
+    bool everything = true;
+};
+ViewBound view_bound(Vector2 focus);
+bool rectangle_in_view(const ViewBound &view, Rectangle rec);
+bool spike_in_view(const ViewBound &view, const Spike &spike);
+
 // The embedded fragment shader of the lens.
 const char *fisheye_shader_source();
 

@@ -22,7 +22,7 @@ int progress_index(int32_t code) {
 }
 
 float applied_volume(float volume) {
-    return volume > 1.0f ? 1.0f : volume >= 0.0f ? volume : 0.0f; // beyond 1 it would clip
+    return volume > MAX_VOLUME ? MAX_VOLUME : volume >= 0.0f ? volume : 0.0f; // beyond it, loud enough to clip
 }
 
 float applied_sensitivity(float sensitivity) {

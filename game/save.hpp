@@ -34,6 +34,12 @@ constexpr const char *SAVE_FILE_NAME = "brenk_save";
 // and counts as a broken save.
 constexpr size_t MAX_SAVE_BYTES = 64 * 1024;
 
+// The settings screen's step for the sensitivity and the volume, in f32, and
+// the loudest volume it reaches: 1.0 stepped once (1.01). The game applies
+// volumes from 0 to MAX_VOLUME, every one the settings screen can reach.
+constexpr float SETTINGS_STEP = 0.01f;
+constexpr float MAX_VOLUME = 1.0f + SETTINGS_STEP;
+
 // The sensitivities the game applies: every value the settings screen can
 // reach (0.01 and up, by steps of 0.01, to just over 1.0) with room for a
 // faster hand set in the file. The stored value is kept as it is.
@@ -48,7 +54,7 @@ constexpr float MAX_SENSITIVITY = 10.0f;
 int progress_index(int32_t code);
 
 // The volume and the sensitivity as the game applies them: the stored value
-// held to its range (volume 0 to 1, full scale; sensitivity MIN_SENSITIVITY to
+// held to its range (volume 0 to MAX_VOLUME; sensitivity MIN_SENSITIVITY to
 // MAX_SENSITIVITY). The save keeps whatever it holds.
 float applied_volume(float volume);
 float applied_sensitivity(float sensitivity);

@@ -80,6 +80,10 @@ struct Game {
     Level loaded_level;
     Savefile save;
     Ghost ghost; // the run raced on this level, set by the game's entry between frames
+    // The layers draw every shape, also those out of view (ViewBound), over
+    // all of their pixels, not only those the lens samples: for the check
+    // that leaving those out changes no pixel.
+    bool draw_all_shapes = false;
 
     // Resources
     Sounds sounds;

@@ -139,6 +139,7 @@ InputRead read_input_file(const std::string &path, size_t max_bytes, std::string
     if (!ec && size > max_bytes) return InputRead::too_large;
     std::FILE *f = std::fopen(path.c_str(), "rb");
     if (f == nullptr) return InputRead::cannot_read;
+    if (!ec) text.reserve(static_cast<size_t>(size)); // not grown by doubling: twice the file at its peak
     InputRead result = InputRead::ok;
     char chunk[1 << 16];
     for (;;) {

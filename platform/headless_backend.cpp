@@ -195,6 +195,11 @@ void plat_begin_mode_2d(Camera2D c) {
     record(call_of(DrawKind::begin_mode_2d, {c.offset.x, c.offset.y, c.target.x, c.target.y, c.rotation, c.zoom}));
 }
 void plat_end_mode_2d() { record(call_of(DrawKind::end_mode_2d, {})); }
+void plat_begin_scissor_mode(int x, int y, int width, int height) {
+    record(call_of(DrawKind::begin_scissor, {static_cast<float>(x), static_cast<float>(y), static_cast<float>(width),
+                                             static_cast<float>(height)}));
+}
+void plat_end_scissor_mode() { record(call_of(DrawKind::end_scissor, {})); }
 
 TargetHandle plat_load_render_target(int width, int height) {
     TargetHandle handle{static_cast<int>(state.targets.size()), width, height};

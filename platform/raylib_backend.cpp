@@ -25,6 +25,9 @@
 #define GLFW_INCLUDE_NONE // the window system's errors only, no OpenGL header
 #include "GLFW/glfw3.h"
 #endif
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h> // ALSA's error handler, in the libasound raylib's audio opens
+#endif
 
 namespace {
 std::vector<Sound> sounds;
@@ -68,17 +71,55 @@ bool viewer_quit = false; // the viewer closed the window or pressed Escape, see
 // Script: the save file, in memory only.
 std::map<std::string, std::string> memory_files;
 
+// The keys pressed in the events of the last poll, also those released again
+// within it: after a long frame a short press and its release arrive at one
+// poll, and the key's state alone (IsKeyPressed) then shows nothing. Takes
+// them from raylib's queue, which the next poll empties anyway.
+std::vector<int> keys_pressed_at_poll() {
+    std::vector<int> keys;
+    for (int i = 0; i < 64; ++i) { // raylib's queue holds 16
+        const int key = GetKeyPressed();
+        if (key == 0) break;
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+bool key_pressed(int key, const std::vector<int> &at_poll) {
+    return IsKeyPressed(key) || std::find(at_poll.begin(), at_poll.end(), key) != at_poll.end();
+}
+
+// The viewer of a replay asks it to stop: the window closed, or Escape.
+bool viewer_asks_to_stop() { return WindowShouldClose() || key_pressed(KEY_ESCAPE, keys_pressed_at_poll()); }
+
+#ifdef __EMSCRIPTEN__ // all since the last frame the game ran, which the cap may have skipped browser frames since
 Input device_input() {
     Input input;
+    const web::InputSince since = web::take_input();
     for (int b = 0; b < BUTTON_COUNT; ++b) {
         int code = button_keys[b];
-        bool down = code >= 0 ? IsKeyPressed(code) : IsMouseButtonPressed(-code - 1);
+        bool down = code >= 0 ? since.key_pressed[code] : since.mouse_button_pressed[-code - 1];
+        if (down) press(input, static_cast<Button>(b));
+    }
+    input.mouse_delta = since.pointer_held ? since.held_motion : GetMouseDelta();
+    input.wheel = since.wheel;
+    web::count_input(input);
+    return input;
+}
+#else
+Input device_input() {
+    Input input;
+    const std::vector<int> at_poll = keys_pressed_at_poll();
+    for (int b = 0; b < BUTTON_COUNT; ++b) {
+        int code = button_keys[b];
+        bool down = code >= 0 ? key_pressed(code, at_poll) : IsMouseButtonPressed(-code - 1);
         if (down) press(input, static_cast<Button>(b));
     }
     input.mouse_delta = GetMouseDelta();
     input.wheel = GetMouseWheelMove();
     return input;
 }
+#endif
 } // namespace
 
 //----------------------------------------------------------------------------------
@@ -114,7 +155,7 @@ void play_frame(const FrameReading &next) {
         for (int64_t at = now; at < due && !viewer_quit; at = device_clock_ns()) {
             std::this_thread::sleep_for(std::chrono::nanoseconds(due - at < PACE_SLICE_NS ? due - at : PACE_SLICE_NS));
             PollInputEvents();
-            viewer_quit = WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+            viewer_quit = viewer_asks_to_stop();
         }
     pace_elapsed_ns += dt_ns;
 }
@@ -122,7 +163,7 @@ void play_frame(const FrameReading &next) {
 void start_devices() { source = Source::devices; }
 
 bool viewer_quits() {
-    viewer_quit = viewer_quit || WindowShouldClose() || IsKeyPressed(KEY_ESCAPE);
+    viewer_quit = viewer_quit || viewer_asks_to_stop();
     return viewer_quit;
 }
 
@@ -132,6 +173,19 @@ bool viewer_quits() {
 // The platform calls
 //----------------------------------------------------------------------------------
 
+// The libraries' lines on the error stream, each marked as raylib's: "raylib:
+// KIND: message", line ends dropped. One write for the whole line: raylib's
+// audio thread may log at the same time.
+static void write_marked_line(const char *kind, const char *message, size_t length) {
+    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) --length;
+    char line[1024 + 32];
+    const int total = std::snprintf(line, sizeof line, "raylib: %s: %.*s\n", kind, static_cast<int>(length), message);
+    if (total > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(total), sizeof line - 1), stderr);
+}
+
+// The length vsnprintf wrote into a buffer of `size` bytes.
+static size_t written(int n, size_t size) { return n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1); }
+
 // raylib's log: its warnings and errors go to the error stream, each line
 // marked as raylib's; its INFO chatter goes nowhere. Standard output carries
 // the game's own lines only (raylib itself would print to it).
@@ -139,18 +193,55 @@ static void raylib_log(int level, const char *text, va_list args) {
     if (level < LOG_WARNING) return;
     const char *kind = level == LOG_WARNING ? "WARNING" : level == LOG_ERROR ? "ERROR" : "FATAL";
     char message[1024];
-    const int n = std::vsnprintf(message, sizeof message, text, args);
-    size_t length = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof message - 1);
-    while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r')) --length;
-    // One write for the whole line: raylib's audio thread may log at the same time.
-    char line[sizeof message + 32];
-    const int total = std::snprintf(line, sizeof line, "raylib: %s: %.*s\n", kind, static_cast<int>(length), message);
-    if (total > 0) std::fwrite(line, 1, std::min(static_cast<size_t>(total), sizeof line - 1), stderr);
+    write_marked_line(kind, message, written(std::vsnprintf(message, sizeof message, text, args), sizeof message));
     if (level >= LOG_FATAL) std::exit(EXIT_FAILURE); // as raylib's own log does
 }
 
 // Set before the first raylib call, which may already log.
 [[maybe_unused]] const bool raylib_log_routed = (SetTraceLogLevel(LOG_WARNING), SetTraceLogCallback(raylib_log), true);
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+// ALSA's own error lines ("ALSA lib pcm.c:2666:(snd_pcm_open_noupdate) Unknown
+// PCM default", dozens of them on a machine without a sound server) go to the
+// same sink, as warnings: "raylib: WARNING: ALSA: pcm.c:2666:(...) ...".
+namespace alsa {
+using ErrorHandler = void (*)(const char *file, int line, const char *function, int err, const char *fmt, ...);
+using SetErrorHandler = int (*)(ErrorHandler);
+using StrError = const char *(*)(int);
+StrError strerror_of = nullptr;
+
+void log_error(const char *file, int line, const char *function, int err, const char *fmt, ...) {
+    char message[1024];
+    size_t length = written(
+        std::snprintf(message, sizeof message, "ALSA: %s:%d:(%s) ", file ? file : "?", line, function ? function : "?"),
+        sizeof message);
+    if (fmt) {
+        va_list args;
+        va_start(args, fmt);
+        length +=
+            written(std::vsnprintf(message + length, sizeof message - length, fmt, args), sizeof message - length);
+        va_end(args);
+    }
+    if (err != 0 && strerror_of) {
+        const char *reason = strerror_of(err);
+        length += written(std::snprintf(message + length, sizeof message - length, ": %s", reason ? reason : "?"),
+                          sizeof message - length);
+    }
+    write_marked_line("WARNING", message, length);
+}
+
+// raylib's miniaudio opens libasound itself when the audio device starts, and
+// may close it again. Opened here first and never closed, the library stays
+// loaded with the handler set. Without libasound there is nothing to route.
+void route_log() {
+    void *library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    strerror_of = reinterpret_cast<StrError>(dlsym(library, "snd_strerror"));
+    if (auto set_handler = reinterpret_cast<SetErrorHandler>(dlsym(library, "snd_lib_error_set_handler")))
+        set_handler(log_error);
+}
+} // namespace alsa
+#endif
 
 // A script keeps its own pace. In a browser raylib never waits: the browser
 // drives the frames and the entry point runs those the cap lets through.
@@ -168,11 +259,15 @@ bool plat_open_window(int width, int height, const char *title, std::string &rea
 #endif
     SetConfigFlags(FLAG_WINDOW_RESIZABLE);
     InitWindow(width, height, title);
-    if (IsWindowReady()) return true;
 #ifdef __EMSCRIPTEN__
-    reason = "the browser gave no WebGL 2 context";
-    return false;
+    if (!IsWindowReady()) {
+        reason = "the browser gave no WebGL 2 context";
+        return false;
+    }
+    web::gather_input();
+    return true;
 #else
+    if (IsWindowReady()) return true;
     // raylib gives up at GLFW's first error and asks GLFW nothing more, so
     // GLFW's last error is the reason ("X11: Failed to open display :7").
     const char *description = nullptr;
@@ -182,7 +277,12 @@ bool plat_open_window(int width, int height, const char *title, std::string &rea
 #endif
 }
 void plat_set_window_min_size(int width, int height) { SetWindowMinSize(width, height); }
-void plat_init_audio() { InitAudioDevice(); }
+void plat_init_audio() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    alsa::route_log();
+#endif
+    InitAudioDevice();
+}
 void plat_disable_exit_key() { SetExitKey(KEY_NULL); }
 #ifdef __EMSCRIPTEN__ // a tab closes without asking the page (raylib's answer would sleep)
 bool plat_window_should_close() { return false; }
@@ -262,6 +362,8 @@ void plat_draw_text(const char *text, int x, int y, int font_size, Color color) 
 void plat_draw_fps(int x, int y) { DrawFPS(x, y); }
 void plat_begin_mode_2d(Camera2D camera) { BeginMode2D(camera); }
 void plat_end_mode_2d() { EndMode2D(); }
+void plat_begin_scissor_mode(int x, int y, int width, int height) { BeginScissorMode(x, y, width, height); }
+void plat_end_scissor_mode() { EndScissorMode(); }
 
 TargetHandle plat_load_render_target(int width, int height) {
     RenderTexture2D target = LoadRenderTexture(width, height);

@@ -1,6 +1,8 @@
 // replay.cpp: reading and writing replay files.
 #include "replay.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +20,9 @@ constexpr std::string_view MAGIC = "brenk-replay";
 constexpr int VERSION = 1;
 // Fractions use integers a float holds exactly.
 constexpr int64_t MAX_FRACTION_TERM = 1 << 24;
+
+// The shortest frame line, "1 0 0 0 0" and its line feed.
+constexpr size_t MIN_FRAME_LINE_BYTES = 10;
 
 // A frame's clock reading: "clock=NANOSECONDS".
 constexpr std::string_view CLOCK_PREFIX = "clock=";
@@ -38,18 +43,50 @@ const std::string SAVE_LINE_FORM = [] {
 
 const char *const outcome_names[] = {"passed", "failed", "finished", "died", "unfinished"};
 
-std::vector<std::string_view> tokens_of(std::string_view line) {
-    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-    std::vector<std::string_view> tokens;
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The next word of `rest`, which then holds what follows it; false at the end.
+bool next_word(std::string_view &rest, std::string_view &word) {
     size_t at = 0;
-    while (at < line.size()) {
-        while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r')) at++;
-        size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') end++;
-        if (end > at) tokens.push_back(line.substr(at, end - at));
-        at = end;
+    while (at < rest.size() && is_blank(rest[at])) at++;
+    size_t end = at;
+    while (end < rest.size() && !is_blank(rest[end])) end++;
+    word = rest.substr(at, end - at);
+    rest = rest.substr(end);
+    return !word.empty();
+}
+
+// The words of a line, its comment left out. Only the first few are held; a
+// line may be megabytes of words, and those after them are read one by one
+// (from_word).
+constexpr size_t HELD_WORDS = 8;
+struct Words {
+    std::string_view line; // without its comment
+    std::array<std::string_view, HELD_WORDS> held{};
+    size_t count = 0; // every word of the line
+
+    size_t size() const { return count; }
+    bool empty() const { return count == 0; }
+    std::string_view operator[](size_t i) const { return i < HELD_WORDS ? held[i] : std::string_view{}; }
+    // The line from word `skip` on, for next_word.
+    std::string_view from_word(size_t skip) const {
+        std::string_view rest = line, word;
+        for (size_t i = 0; i < skip && next_word(rest, word); ++i) {
+        }
+        return rest;
     }
-    return tokens;
+};
+
+Words words_of(std::string_view line) {
+    if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    Words words;
+    words.line = line;
+    std::string_view word;
+    while (next_word(line, word)) {
+        if (words.count < HELD_WORDS) words.held[words.count] = word;
+        words.count++;
+    }
+    return words;
 }
 
 #ifdef __EMSCRIPTEN__
@@ -194,7 +231,8 @@ struct Reader {
     int line = 0;
     HeaderSeen seen;
     int64_t frames = 0;
-    int64_t clock_ns = 0; // what the clock reads after the frames so far
+    int64_t clock_ns = 0;  // what the clock reads after the frames so far
+    size_t bytes_left = 0; // of the text, from the line being read on
 
     bool fail(std::string message) {
         error.line = line;
@@ -202,7 +240,7 @@ struct Reader {
         return false;
     }
 
-    bool magic(const std::vector<std::string_view> &t) {
+    bool magic(const Words &t) {
         int version = 0;
         if (t.size() != 2 || t[0] != MAGIC) return fail("a replay begins with \"brenk-replay 1\"");
         if (!parse_whole(t[1], version) || version != VERSION)
@@ -211,7 +249,7 @@ struct Reader {
         return true;
     }
 
-    bool start(const std::vector<std::string_view> &t) {
+    bool start(const Words &t) {
         if (seen.start) return fail("a second \"start\" line");
         ReplayStart &s = replay.start;
         if (t.size() == 2 && t[1] == "title") {
@@ -233,7 +271,7 @@ struct Reader {
         return true;
     }
 
-    bool sensitivity(const std::vector<std::string_view> &t) {
+    bool sensitivity(const Words &t) {
         if (seen.sensitivity) return fail("a second \"sensitivity\" line");
         if (seen.save) return fail(SENSITIVITY_TWICE);
         if (t.size() != 2 || !parse_replay_float(t[1], replay.save.sensitivity))
@@ -243,7 +281,7 @@ struct Reader {
     }
 
     // "save SENSITIVITY TARGET_FPS PROGRESS_CODE VOLUME": the save's fields in its file's order.
-    bool save(const std::vector<std::string_view> &t) {
+    bool save(const Words &t) {
         if (seen.save) return fail("a second \"save\" line");
         if (seen.sensitivity) return fail(SENSITIVITY_TWICE);
         size_t at = 0;
@@ -257,7 +295,7 @@ struct Reader {
         return true;
     }
 
-    bool aim(const std::vector<std::string_view> &t) {
+    bool aim(const Words &t) {
         if (seen.aim) return fail("a second \"aim\" line");
         Vector2 &offset = replay.aim_offset;
         if (t.size() != 3 || !parse_replay_float(t[1], offset.x) || !parse_replay_float(t[2], offset.y) ||
@@ -268,7 +306,7 @@ struct Reader {
         return true;
     }
 
-    bool hand(const std::vector<std::string_view> &t) {
+    bool hand(const Words &t) {
         if (seen.hand) return fail("a second \"hand\" line");
         if (t.size() != 2 || t[1] != "landed") return fail("\"hand\" takes \"landed\"");
         replay.hand_landed = true;
@@ -276,7 +314,7 @@ struct Reader {
         return true;
     }
 
-    bool document(const std::vector<std::string_view> &t) {
+    bool document(const Words &t) {
         if (seen.document) return fail("a second \"document\" line");
         const bool digits = t.size() == 2 && t[1].size() == DOCUMENT_HASH_DIGITS &&
                             t[1].find_first_not_of("0123456789abcdef") == std::string_view::npos;
@@ -287,7 +325,7 @@ struct Reader {
         return true;
     }
 
-    bool expect(const std::vector<std::string_view> &t) {
+    bool expect(const Words &t) {
         Expectation &e = replay.expect;
         seen.expect = true;
         if (t.size() == 2 && t[1] == "any") return true;
@@ -301,8 +339,10 @@ struct Reader {
         if (t.size() >= 2 && t[1] == "runs") {
             if (e.check_runs) return fail("a second \"expect runs\" line");
             e.check_runs = true;
-            for (size_t i = 2; i < t.size(); ++i) {
-                std::string_view word = t[i];
+            // An outcome and the space before it take at least five bytes.
+            e.runs.reserve(std::min(t.size() - 2, t.line.size() / 5 + 1));
+            std::string_view rest = t.from_word(2), word;
+            while (next_word(rest, word)) {
                 ExpectedRun run;
                 if (size_t at = word.find('@'); at != std::string_view::npos) {
                     if (!parse_whole(word.substr(at + 1), run.frames) || run.frames < 0)
@@ -319,7 +359,7 @@ struct Reader {
         return fail("\"expect\" takes \"any\", \"runs OUTCOME...\" or \"progress CODE\"");
     }
 
-    bool frame(const std::vector<std::string_view> &t) {
+    bool frame(const Words &t) {
         if (t.size() < 5) return fail("a frame line is COUNT DT MOUSE_X MOUSE_Y WHEEL [KEY...]");
         FrameSpan span;
         if (!parse_whole(t[0], span.count) || span.count < 1)
@@ -336,22 +376,28 @@ struct Reader {
                 return fail(std::string("the ") + what[i] + " is a number within a million, not " +
                             in_quotes(t[2 + i]));
         }
-        for (size_t i = 5; i < t.size(); ++i) {
-            if (t[i].starts_with(CLOCK_PREFIX)) {
+        std::string_view rest = t.from_word(5), word;
+        while (next_word(rest, word)) {
+            if (word.starts_with(CLOCK_PREFIX)) {
                 if (in.has_clock) return fail("a second clock reading in one frame line");
-                if (!parse_whole(t[i].substr(CLOCK_PREFIX.size()), in.clock_ns) || in.clock_ns < 0 ||
+                if (!parse_whole(word.substr(CLOCK_PREFIX.size()), in.clock_ns) || in.clock_ns < 0 ||
                     in.clock_ns >= MAX_CLOCK_NS)
                     return fail("the clock reads whole nanoseconds, 0 or more and below " +
-                                std::to_string(MAX_CLOCK_NS) + ", not " + in_quotes(t[i]));
+                                std::to_string(MAX_CLOCK_NS) + ", not " + in_quotes(word));
                 in.has_clock = true;
                 continue;
             }
             Button b;
-            if (!parse_button(t[i], b)) return fail("unknown key or button " + in_quotes(t[i]));
+            if (!parse_button(word, b)) return fail("unknown key or button " + in_quotes(word));
             press_bit(in, b);
         }
         if (!clock_stays_within(span)) return fail(CLOCK_TOO_FAR);
         frames += span.count;
+        // Room for as many spans as the rest of the text can hold, at once:
+        // growing by doubling would hold twice the spans at its peak.
+        if (replay.frames.empty())
+            replay.frames.reserve(
+                std::min(bytes_left / MIN_FRAME_LINE_BYTES + 1, static_cast<size_t>(MAX_REPLAY_FRAMES)));
         replay.frames.push_back(span);
         return true;
     }
@@ -359,13 +405,15 @@ struct Reader {
     static void press_bit(FrameInput &in, Button b) { in.pressed |= 1u << b; }
 
     // The clock after the span, as the game would read it, below MAX_CLOCK_NS.
+    // A frame time no clock holds is refused with a reading too: the
+    // backends count the frame time in nanoseconds all the same.
     bool clock_stays_within(const FrameSpan &span) {
+        const double step = frame_time_ns(span.input.dt);
+        if (step >= static_cast<double>(MAX_CLOCK_NS)) return false;
         if (span.input.has_clock) {
             clock_ns = span.input.clock_ns; // every frame of the span reads it
             return true;
         }
-        const double step = frame_time_ns(span.input.dt);
-        if (step >= static_cast<double>(MAX_CLOCK_NS)) return false;
         const int64_t step_ns = static_cast<int64_t>(step);
         if (step_ns > 0 && span.count > (MAX_CLOCK_NS - 1 - clock_ns) / step_ns) return false;
         clock_ns += span.count * step_ns;
@@ -373,7 +421,7 @@ struct Reader {
     }
 
     bool line_of(std::string_view text) {
-        std::vector<std::string_view> t = tokens_of(text);
+        const Words t = words_of(text);
         if (t.empty()) return true;
         if (seen.frames) return frame(t);
         if (!seen.magic) return magic(t);
@@ -465,15 +513,16 @@ std::string format_replay_float(float value) {
 
 bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
     replay = Replay{};
-    Reader reader{replay, error, 0, HeaderSeen{}, 0, 0};
+    Reader reader{replay, error, 0, HeaderSeen{}, 0, 0, 0};
     size_t at = 0;
     while (at <= text.size()) {
         size_t end = text.find('\n', at);
         reader.line++;
+        reader.bytes_left = text.size() - at;
         if (end == std::string_view::npos) {
             // The text ends in this line. Without its line feed it may be cut
             // anywhere ("120" as "12"), so it is left out, not guessed at.
-            if (!tokens_of(text.substr(at)).empty()) replay.cut_line = reader.line;
+            if (!words_of(text.substr(at)).empty()) replay.cut_line = reader.line;
             break;
         }
         if (!reader.line_of(text.substr(at, end - at))) return false;
@@ -493,23 +542,12 @@ bool parse_replay(std::string_view text, Replay &replay, ReplayError &error) {
 
 namespace {
 
-// The level document's path inside the replay's folder, or a reason it is not.
-bool document_path(const std::string &replay_path, const std::string &file, std::filesystem::path &document,
-                   std::string &reason) {
+// Whether the level document's path, as written, stays in the replay's
+// folder: relative, without "..". Links are checked on the opening itself.
+bool stays_in_folder(const std::string &file, std::string &reason) {
     const std::filesystem::path relative(file);
     bool inside = !relative.empty() && relative.is_relative() && !relative.has_root_name();
     for (const std::filesystem::path &part : relative) inside = inside && part != "..";
-    std::filesystem::path folder = std::filesystem::path(replay_path).parent_path();
-    if (folder.empty()) folder = ".";
-    document = folder / relative;
-    // A link inside the folder may still lead out of it.
-    std::error_code folder_error, document_error;
-    const std::filesystem::path real_folder = std::filesystem::weakly_canonical(folder, folder_error);
-    const std::filesystem::path real_document = std::filesystem::weakly_canonical(document, document_error);
-    if (inside && !folder_error && !document_error) {
-        const std::filesystem::path below = real_document.lexically_relative(real_folder);
-        inside = !below.empty() && *below.begin() != ".." && below != ".";
-    }
     if (!inside)
         reason = "the level document " + in_quotes(file) +
                  " is not in the replay's folder: its path is relative to the replay, without \"..\"";
@@ -530,15 +568,17 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
     if (!parse_replay(text, replay, error)) return false;
     if (replay.start.kind != StartKind::file) return true;
 
-    std::filesystem::path document;
     std::string reason;
-    if (!document_path(path, replay.start.file, document, reason)) {
+    if (!stays_in_folder(replay.start.file, reason)) {
         error = ReplayError{0, reason};
         return false;
     }
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    const std::filesystem::path document = (folder.empty() ? "." : folder) / std::filesystem::path(replay.start.file);
     const std::string shown = in_quotes(document.string(), MAX_PATH_ECHO_BYTES);
+    // Missing, unreadable, or reached through a link that leads out: one message.
     std::string doc_text;
-    switch (read_input_file(document.string(), MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
+    switch (read_input_file_below(folder, replay.start.file, MAX_LEVEL_DOCUMENT_BYTES, doc_text)) {
     case InputRead::ok: break;
     case InputRead::cannot_read: error = ReplayError{0, "cannot read the level document " + shown}; return false;
     case InputRead::too_large:
@@ -547,8 +587,10 @@ bool load_replay(const std::string &path, Replay &replay, ReplayError &error) {
         return false;
     }
     Level level;
-    if (!parse_level(doc_text, level)) {
-        error = ReplayError{0, shown + " is not a level document"};
+    std::string refused;
+    if (!parse_level(doc_text, level, refused)) {
+        error = ReplayError{0, refused.empty() ? shown + " is not a level document"
+                                               : "the level document " + shown + " " + refused};
         return false;
     }
     replay.start.document = std::move(doc_text);

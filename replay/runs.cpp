@@ -15,12 +15,39 @@ int table_row_of(const LevelEntry &entry) {
     return -1;
 }
 
+// The run is held to the expected one in its place, and kept; past the first
+// runs, once the tail holds twice the last ones kept, its older half goes.
+void keep_run(RunLog &log, const RunRecord &run) {
+    const int64_t index = log.run_count++;
+    if (log.expected != nullptr && static_cast<uint64_t>(index) < log.expected->size()) {
+        const ExpectedRun &want = (*log.expected)[static_cast<size_t>(index)];
+        if (want.outcome != run.outcome || (want.frames >= 0 && want.frames != run.frames)) {
+            if (log.differing.size() < DIFFERING_RUNS_KEPT) log.differing.push_back(DifferingRun{index, want, run});
+            log.differing_count++;
+        }
+    }
+    log.runs.push_back(run);
+    if (log.runs.size() == FIRST_RUNS_KEPT + 2 * LAST_RUNS_KEPT) {
+        const auto tail = log.runs.begin() + FIRST_RUNS_KEPT;
+        log.runs.erase(tail, tail + LAST_RUNS_KEPT);
+    }
+}
+
 void close_run(RunLog &log, Outcome outcome, int64_t run_time_ns) {
     log.current.outcome = outcome;
     log.current.run_time_ns = run_time_ns;
     log.current.frames = log.frames_played - log.current.first_frame;
-    log.runs.push_back(log.current);
+    keep_run(log, log.current);
     log.in_run = false;
+}
+
+std::string expected_text(const ExpectedRun &run) {
+    std::string text = outcome_name(run.outcome);
+    if (run.frames >= 0) {
+        text += '@';
+        text += std::to_string(run.frames);
+    }
+    return text;
 }
 
 // After a frame (or the start): which run began, which ended and how. The clock
@@ -71,6 +98,7 @@ void apply_replay_start(Game &game, RunLog &log, const Replay &replay) {
         game.save.sensitivity = replay.save.sensitivity;
     }
     begin_run_log(log, game);
+    if (replay.expect.check_runs) log.expected = &replay.expect.runs;
     if (replay.start.kind != StartKind::title) {
         // As the level list does it: the entry, its document, reset_run, PLAYING.
         game.screen = LEVEL_SELECT;
@@ -92,6 +120,39 @@ void end_run_log(RunLog &log) {
     if (log.in_run) close_run(log, Outcome::unfinished, plat_now_ns() - log.run_start_ns);
 }
 
+void take_runs(PlayResult &result, const RunLog &log) {
+    result.run_count = log.run_count;
+    result.runs = log.runs;
+    result.differing = log.differing;
+    result.differing_count = log.differing_count;
+}
+
+const RunRecord *kept_run(const std::vector<RunRecord> &runs, int64_t run_count, int64_t index) {
+    if (index < 0 || index >= run_count) return nullptr;
+    const auto kept = static_cast<int64_t>(runs.size());
+    if (kept == run_count || index < static_cast<int64_t>(FIRST_RUNS_KEPT)) return &runs[static_cast<size_t>(index)];
+    const int64_t tail_from = run_count - (kept - static_cast<int64_t>(FIRST_RUNS_KEPT)); // the tail's first run
+    if (index < tail_from) return nullptr;
+    return &runs[static_cast<size_t>(static_cast<int64_t>(FIRST_RUNS_KEPT) + index - tail_from)];
+}
+
+std::vector<std::string> run_lines(const std::vector<RunRecord> &runs, int64_t run_count) {
+    std::vector<std::string> lines;
+    const auto first = static_cast<int64_t>(FIRST_RUNS_KEPT), last = static_cast<int64_t>(LAST_RUNS_KEPT);
+    const bool all = run_count <= first + last;
+    for (int64_t i = 0; i < run_count; ++i) {
+        if (!all && i == first) {
+            const int64_t skipped = run_count - first - last;
+            lines.push_back("runs " + std::to_string(first + 1) + " to " + std::to_string(first + skipped) + ": " +
+                            std::to_string(skipped) + " runs, not shown");
+            i = run_count - last;
+        }
+        const RunRecord *run = kept_run(runs, run_count, i);
+        if (run != nullptr) lines.push_back(describe_run(static_cast<int>(i + 1), *run));
+    }
+    return lines;
+}
+
 std::vector<std::string> expectation_failures(const Replay &replay, const PlayResult &result) {
     std::vector<std::string> failures;
     const Expectation &e = replay.expect;
@@ -100,22 +161,15 @@ std::vector<std::string> expectation_failures(const Replay &replay, const PlayRe
     if (result.started && result.frames < due)
         failures.push_back("stopped after " + std::to_string(result.frames) + " of " + std::to_string(due) + " frames");
     if (e.check_runs) {
-        if (e.runs.size() != result.runs.size())
+        if (static_cast<int64_t>(e.runs.size()) != result.run_count)
             failures.push_back("expected " + std::to_string(e.runs.size()) + " runs, played " +
-                               std::to_string(result.runs.size()));
-        for (size_t i = 0; i < e.runs.size() && i < result.runs.size(); ++i) {
-            const ExpectedRun &want = e.runs[i];
-            const RunRecord &got = result.runs[i];
-            if (want.outcome != got.outcome || (want.frames >= 0 && want.frames != got.frames)) {
-                std::string w = outcome_name(want.outcome);
-                if (want.frames >= 0) {
-                    w += '@';
-                    w += std::to_string(want.frames);
-                }
-                failures.push_back("run " + std::to_string(i + 1) + ": expected " + w + ", got " +
-                                   outcome_name(got.outcome) + "@" + std::to_string(got.frames));
-            }
-        }
+                               std::to_string(result.run_count));
+        for (const DifferingRun &d : result.differing)
+            failures.push_back("run " + std::to_string(d.index + 1) + ": expected " + expected_text(d.expected) +
+                               ", got " + outcome_name(d.got.outcome) + "@" + std::to_string(d.got.frames));
+        if (result.differing_count > static_cast<int64_t>(result.differing.size()))
+            failures.push_back(std::to_string(result.differing_count - static_cast<int64_t>(result.differing.size())) +
+                               " more runs differ from the expected ones");
     }
     if (e.check_progress && e.progress_code != result.progress_code)
         failures.push_back("expected progress code " + std::to_string(e.progress_code) + ", stored " +
@@ -133,8 +187,7 @@ std::string describe_run(int number, const RunRecord &run) {
 
 std::string play_report(const std::string &path, const Replay &replay, const PlayResult &result) {
     std::string out = echo_path(path) + "\n";
-    for (size_t i = 0; i < result.runs.size(); ++i)
-        out += "  " + describe_run(static_cast<int>(i) + 1, result.runs[i]) + "\n";
+    for (const std::string &line : run_lines(result.runs, result.run_count)) out += "  " + line + "\n";
     out +=
         "  " + std::to_string(result.frames) + " frames, progress code " + std::to_string(result.progress_code) + "\n";
     std::vector<std::string> failures = expectation_failures(replay, result);

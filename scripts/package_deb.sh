@@ -2,7 +2,9 @@
 # package_deb.sh [BUILD_DIR]: builds the game (alone, in build-deb, unless an
 # existing build directory is named) and makes the Debian package
 # BUILD_DIR/brenk_<version>_amd64.deb: the game in /usr/games, its menu entry,
-# icons and manual page; dependencies found by dpkg-shlibdeps.
+# icons and manual page, the copyright file (packaging/copyright) and the
+# changelog; dependencies found by dpkg-shlibdeps. tests/package/ holds it to
+# lintian.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/toolchain.sh"

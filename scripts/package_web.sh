@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # package_web.sh: builds the page (scripts/build_web.sh) and makes
 # build-web/brenk-<version>-web.zip: index.html, brenk.js, brenk.wasm and
-# icon.png at the top of the archive, as game portals take them; any static
-# file server serves the unpacked folder.
+# icon.png at the top of the archive, as game portals take them, with
+# LICENSE.txt (scripts/licence_text.sh); any static file server serves the
+# unpacked folder.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/build-web"
@@ -11,7 +12,8 @@ version=$(sed -n 's/^project(brenk VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists
 page_files=(index.html brenk.js brenk.wasm icon.png)
 zip_file="$out/brenk-$version-web.zip"
 rm -f "$zip_file"
-(cd "$out" && zip -q -9 -X "$zip_file" "${page_files[@]}")
+"$root/scripts/licence_text.sh" web >"$out/LICENSE.txt"
+(cd "$out" && zip -q -9 -X "$zip_file" "${page_files[@]}" LICENSE.txt)
 raw=0
 gz=0
 for f in "${page_files[@]}"; do

@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything Brenk needs on a fresh Debian 12 machine, as root.
+# Installs everything Brenk needs on a fresh Debian 12 machine. Installing
+# Debian packages needs root: run it in a root shell, or as a user who may use
+# sudo (it then asks sudo for the packages alone, or run it with sudo).
 # Safe to run again: packages already present are kept, and the raylib/GLFW
 # builds are skipped when the local prefix already holds the pinned versions.
 # setup.sh --check answers, without root and without installing, whether
@@ -25,6 +27,16 @@ if [ "${1:-}" = "--check" ]; then
   exit
 fi
 
+missing=$(missing_packages "${packages[@]}" | tr '\n' ' ')
+if [ -n "$missing" ] && [ "$(id -u)" != 0 ]; then
+  sudo_cmd=${install_sudo:-sudo}
+  if ! command -v "${sudo_cmd%% *}" >/dev/null; then
+    echo "setup: these Debian packages must be installed, which needs root: $missing" >&2
+    echo "setup: there is no ${sudo_cmd%% *} here: run scripts/setup.sh in a root shell (su -, or su -c scripts/setup.sh)" >&2
+    exit 1
+  fi
+  echo "setup: installing Debian packages needs root: asking ${sudo_cmd%% *}"
+fi
 install_packages "${packages[@]}"
 
 if deps_built; then

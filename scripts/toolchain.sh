@@ -27,8 +27,8 @@ packages=(
   "clang-$clang_version" "libclang-rt-$clang_version-dev"
   # the end-to-end tests: X server, input, screenshots, sound server, recording
   xvfb xauth xdotool x11-utils imagemagick pulseaudio pulseaudio-utils sox
-  # the Debian package (CPackDeb runs file), scripts/sound_report.sh
-  file python3
+  # the Debian package (CPackDeb runs file) and its check, scripts/sound_report.sh
+  file lintian python3
 )
 
 # What the Windows build (build_windows.sh) adds: MinGW-w64, zlib for it, zip.
@@ -74,8 +74,13 @@ ensure_setup() {
     echo "$(basename "$0"): nothing to install, set-up skipped"
   elif [ "$(id -u)" = 0 ]; then
     "$root/scripts/setup.sh"
-  else
+  elif command -v sudo >/dev/null; then
+    echo "$(basename "$0"): the set-up needs root: asking sudo"
     sudo "$root/scripts/setup.sh"
+  else
+    echo "$(basename "$0"): the set-up (scripts/setup.sh) needs root, and there is no sudo here:" \
+      "run scripts/setup.sh in a root shell (su -), then this again" >&2
+    return 1
   fi
 }
 

@@ -35,3 +35,11 @@ bool same_file(const std::string &a, const std::string &b);
 // larger one is refused without being read whole.
 enum class InputRead { ok, cannot_read, too_large };
 InputRead read_input_file(const std::string &path, size_t max_bytes, std::string &text);
+
+// The file at `relative` below `folder`, read as read_input_file reads it, but
+// checked on the opening it is read from: the file opened must lie in the
+// folder or a folder below it, whatever links its path went through. One
+// outside reads as cannot_read, as a missing one does, so what a link leads to
+// outside the folder, or whether it is there, is never told.
+InputRead read_input_file_below(const std::string &folder, const std::string &relative, size_t max_bytes,
+                                std::string &text);

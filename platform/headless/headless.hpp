@@ -25,6 +25,8 @@ enum class DrawKind {
     fps,
     begin_mode_2d,
     end_mode_2d,
+    begin_scissor,
+    end_scissor,
     begin_texture,
     end_texture,
     texture_v,

@@ -19,7 +19,9 @@ std::string glsl_es_fragment_source(const char *desktop_source);
 
 // The files written so far kept in the browser's IndexedDB. Lines printed
 // while they are on their way are held and printed once they are there, so
-// "saved game :sunglasses:" means the save is stored.
+// "saved game :sunglasses:" follows the stored save; a store that fails or
+// does not finish in time is ended with "the save could not be stored: ..."
+// in the console, and the next one tries again (platform/web/files.js).
 void persist_files();
 
 // Loads a sound again from its WAV bytes, under the same handle: for a clip
@@ -32,6 +34,28 @@ void print_line(const char *line, bool error);
 // Whether the game holds the cursor: a click on the page takes the pointer
 // back after the browser let it go (Escape releases it in every browser).
 void cursor_held(bool held);
+
+// What the player did since the game last took its input. The browser calls
+// the page at the display's rate and the cap runs the game in only some of
+// those calls; raylib sees a key or button only by its state in the frames
+// the game runs (a tap in between is lost) and keeps only the last event's
+// motion of the held pointer and of the wheel. So the page gathers it all,
+// from the opened window on, and each frame the game runs takes it.
+constexpr int INPUT_KEY_CODES = 512; // raylib's key codes
+constexpr int INPUT_MOUSE_BUTTONS = 8;
+struct InputSince {
+    bool key_pressed[INPUT_KEY_CODES] = {};
+    bool mouse_button_pressed[INPUT_MOUSE_BUTTONS] = {};
+    bool pointer_held = false; // the pointer was held (pointer lock) at some time since
+    Vector2 held_motion{0, 0}; // its motion while held, in the page's pixels
+    float wheel = 0;           // wheel steps, positive away from the player
+};
+void gather_input();
+InputSince take_input();
+
+// The page keeps a running total of the input the game took (its test holds
+// the total to what it sent): Module.brenkInputTaken.
+void count_input(const Input &input);
 
 // The page shows that the game runs, or why it stopped.
 void page_running();

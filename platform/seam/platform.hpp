@@ -106,6 +106,10 @@ void plat_draw_text(const char *text, int x, int y, int font_size, Color color);
 void plat_draw_fps(int x, int y);
 void plat_begin_mode_2d(Camera2D camera);
 void plat_end_mode_2d();
+// Until plat_end_scissor_mode, drawing fills only pixels of this rectangle
+// (x, y from the top left of the window or of the target drawn into).
+void plat_begin_scissor_mode(int x, int y, int width, int height);
+void plat_end_scissor_mode();
 
 TargetHandle plat_load_render_target(int width, int height);
 void plat_begin_texture_mode(TargetHandle target);

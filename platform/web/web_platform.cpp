@@ -1,9 +1,13 @@
-// web_platform.cpp: the frame cap, the save kept in IndexedDB, the console
-// and the page's messages, for the web build.
+// web_platform.cpp: the frame cap, the input gathered between the frames the
+// game runs, the save kept in IndexedDB, the console and the page's messages,
+// for the web build.
 #include "web_platform.hpp"
 
 #include <emscripten.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
+#include <bit>
 #include <string_view>
 
 #include "frame_cap.hpp"
@@ -11,38 +15,73 @@
 namespace {
 FrameCap frame_cap;
 
+// Keys and buttons come through raylib's own GLFW callbacks, which these
+// stand in front of; the motion of the held pointer and the wheel straight
+// from the page's events (js_gather_pointer).
+web::InputSince gathered;
+GLFWkeyfun raylib_key_callback = nullptr;
+GLFWmousebuttonfun raylib_mouse_button_callback = nullptr;
+
+void on_key(GLFWwindow *window, int key, int scancode, int action, int mods) {
+    if (action == GLFW_PRESS && key >= 0 && key < web::INPUT_KEY_CODES) gathered.key_pressed[key] = true;
+    if (raylib_key_callback) raylib_key_callback(window, key, scancode, action, mods);
+}
+
+void on_mouse_button(GLFWwindow *window, int button, int action, int mods) {
+    if (action == GLFW_PRESS && button >= 0 && button < web::INPUT_MOUSE_BUTTONS)
+        gathered.mouse_button_pressed[button] = true;
+    if (raylib_mouse_button_callback) raylib_mouse_button_callback(window, button, action, mods);
+}
+
 // clang-format off
-EM_JS(void, js_persist_files, (), {
-    // One synchronisation at a time; a write during one asks for another.
-    const state = Module.brenkFiles || (Module.brenkFiles = {busy: false, again: false, held: []});
-    const flush = function() {
-        while (state.held.length > 0) {
-            const line = state.held.shift();
-            (line.error ? console.error : console.log)(line.text);
-        }
-    };
-    const run = function() {
-        state.busy = true;
-        FS.syncfs(false, function(err) {
-            if (err) console.warn("brenk: the save could not be stored in this browser: " + err);
-            if (state.again) {
-                state.again = false;
-                run();
-                return;
-            }
-            state.busy = false;
-            flush();
-        });
-    };
-    if (state.busy) state.again = true;
-    else run();
+// The store and the held lines are the page's (files.js).
+EM_JS(void, js_persist_files, (), { Module.brenkFiles.store(); });
+
+// Motion while the pointer is held (raylib keeps the last event's only), and
+// wheel steps as a desktop wheel counts them: at least one a notch, positive
+// away from the player (raylib would pass the page's pixels, the other way).
+EM_JS(void, js_gather_pointer, (), {
+    const canvas = Module.canvas;
+    const gathered = Module.brenkPointer = {held: false, x: 0, y: 0, wheelX: 0, wheelY: 0};
+    canvas.addEventListener("mousemove", function(event) {
+        if (document.pointerLockElement !== canvas) return;
+        gathered.held = true;
+        gathered.x += event.movementX;
+        gathered.y += event.movementY;
+    }, true);
+    canvas.addEventListener("wheel", function(event) {
+        const unit = event.deltaMode === 1 ? 1 / 3 : event.deltaMode === 2 ? 80 : 1 / 100;
+        const steps = function(delta) {
+            const d = -delta * unit;
+            return d === 0 ? 0 : d > 0 ? Math.max(d, 1) : Math.min(d, -1);
+        };
+        gathered.wheelX += steps(event.deltaX);
+        gathered.wheelY += steps(event.deltaY);
+    }, true);
 });
 
-EM_JS(void, js_print_line, (const char *line, int error), {
-    const text = UTF8ToString(line);
-    const state = Module.brenkFiles;
-    if (state && state.busy) state.held.push({text: text, error: error});
-    else (error ? console.error : console.log)(text);
+// Writes the held motion and the wheel into out[0..2]; whether the pointer was held.
+EM_JS(int, js_take_pointer, (double *out), {
+    const gathered = Module.brenkPointer;
+    const at = out >> 3;
+    const held = gathered.held || document.pointerLockElement === Module.canvas;
+    HEAPF64[at] = gathered.x;
+    HEAPF64[at + 1] = gathered.y;
+    HEAPF64[at + 2] = Math.abs(gathered.wheelX) > Math.abs(gathered.wheelY) ? gathered.wheelX : gathered.wheelY;
+    gathered.held = false;
+    gathered.x = gathered.y = gathered.wheelX = gathered.wheelY = 0;
+    return held ? 1 : 0;
+});
+
+EM_JS(void, js_print_line, (const char *line, int error), { Module.brenkFiles.print(UTF8ToString(line), error != 0); });
+
+EM_JS(void, js_count_input, (double x, double y, double wheel, int presses), {
+    const taken = Module.brenkInputTaken || (Module.brenkInputTaken = {frames: 0, x: 0, y: 0, wheel: 0, presses: 0});
+    taken.frames += 1;
+    taken.x += x;
+    taken.y += y;
+    taken.wheel += wheel;
+    taken.presses += presses;
 });
 
 EM_JS(void, js_cursor_held, (int held), { Module.brenkCursorCaptured = held != 0; });
@@ -68,6 +107,23 @@ void set_frame_cap(int fps) { ::set_frame_cap(frame_cap, fps); }
 
 bool frame_due() { return frame_cap_admits(frame_cap, emscripten_get_now()); }
 
+void gather_input() {
+    GLFWwindow *window = glfwGetCurrentContext();
+    raylib_key_callback = glfwSetKeyCallback(window, on_key);
+    raylib_mouse_button_callback = glfwSetMouseButtonCallback(window, on_mouse_button);
+    js_gather_pointer();
+}
+
+InputSince take_input() {
+    double pointer[3];
+    gathered.pointer_held = js_take_pointer(pointer) != 0;
+    gathered.held_motion = {static_cast<float>(pointer[0]), static_cast<float>(pointer[1])};
+    gathered.wheel = static_cast<float>(pointer[2]);
+    const InputSince taken = gathered;
+    gathered = InputSince{};
+    return taken;
+}
+
 // "#version 330" becomes "#version 300 es"; varying inputs become `in`, the
 // fragment colour an output of our own, texture2D the one texture call.
 // Desktop OpenGL reads every float at full precision: so does the page.
@@ -84,6 +140,10 @@ std::string glsl_es_fragment_source(const char *desktop_source) {
 void persist_files() { js_persist_files(); }
 
 void print_line(const char *line, bool error) { js_print_line(line, error ? 1 : 0); }
+
+void count_input(const Input &input) {
+    js_count_input(input.mouse_delta.x, input.mouse_delta.y, input.wheel, std::popcount(input.pressed));
+}
 
 void cursor_held(bool held) { js_cursor_held(held ? 1 : 0); }
 

@@ -2,7 +2,7 @@
 # output_lines.sh BRENK: standard output carries the game's own lines and
 # nothing else, wherever the machine falls short: no window, no audio device,
 # a driver that refuses the lens shader. raylib's warnings go to the error
-# stream, marked as raylib's; its INFO lines go nowhere.
+# stream, marked as raylib's, and so do ALSA's own lines; INFO lines go nowhere.
 set -u
 brenk=$(realpath "$1")
 work=$(mktemp -d /tmp/brenk-output.XXXXXX)
@@ -54,6 +54,13 @@ check() { # NAME EXPECTED_STDOUT RAYLIB_LINE_EXPECTED
     echo "$name: $(grep -c '^raylib: ' "$work/err") raylib lines on the error stream"
 }
 
+# Once a window is open the game itself has nothing to say on the error
+# stream: every line there is a library's, marked (ALSA's too).
+all_marked() { # NAME
+    grep -qv '^raylib: ' "$work/err" && fail "$1: unmarked lines on the error stream"
+    echo "$1: $(grep -c '^raylib: WARNING: ALSA: ' "$work/err") of them ALSA's"
+}
+
 run_game "no display" 1 -u DISPLAY -u WAYLAND_DISPLAY
 check "no display" "" "GLFW: Failed to initialize GLFW"
 grep -q '^cannot open a window: ' "$work/err" || fail "no display: the reason is not given"
@@ -74,11 +81,24 @@ no_audio=(DISPLAY=":$display" PULSE_SERVER="unix:$work/no_pulse" ALSA_CONFIG_PAT
 
 run_game "no audio device" 2 "${no_audio[@]}"
 check "no audio device" $'shader works!\nNo save found' "AUDIO: Failed to initialize playback device"
+all_marked "no audio device"
+grep -qF 'raylib: WARNING: ALSA: ' "$work/err" || fail "no audio device: ALSA's own lines are missing"
+
+# No sound server, the machine's own ALSA configuration: whatever ALSA says
+# (on a machine without a sound card, dozens of lines) is marked.
+no_server=()
+for setting in "${no_audio[@]}"; do
+    case $setting in ALSA_CONFIG_PATH=*) ;; *) no_server+=("$setting") ;; esac
+done
+run_game "no sound server" 2 "${no_server[@]}"
+[ "$(cat "$work/out")" = $'shader works!\nNo save found' ] || fail "no sound server: standard output is not the game's lines alone"
+all_marked "no sound server"
 
 # A driver that offers OpenGL 3.3 but no GLSL 3.30 refuses the lens shader.
 run_game "shader refused" 2 "${no_audio[@]}" MESA_GL_VERSION_OVERRIDE=3.3 MESA_GLSL_VERSION_OVERRIDE=120
 check "shader refused" $'Shader is aaaahhhaha!!!!\nplease update... graphics driver?' "SHADER:"
 [ "$status" = 1 ] || fail "shader refused: exit status $status, not 1"
+all_marked "shader refused"
 
 [ "$failures" = 0 ] && echo "PASS: output_lines"
 [ "$failures" = 0 ]

@@ -281,31 +281,41 @@ CASES
     [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
 }
 
+drawn_at_least() { [ "$(frames_drawn)" -ge "$1" ]; }
+
 # A recording with a long pause in it (a machine suspended in mid-game) plays
 # in the window; the viewer is heard during the pause: Escape ends the replay
-# at once, and a stopped replay fails even when it expects nothing. The
-# replay's save is said to be its own, and the player's save is left alone.
+# at once, before the frame it waited for (the last one too), and a stopped
+# replay fails even when it expects nothing. The replay's save is said to be
+# its own, and the player's save is left alone.
 scenario_replay_pause() {
     GAME_DIR="$E2E_TMP/pause"
     mkdir -p "$GAME_DIR"
-    local save='{"DO_NOT_CHANGE": 78}'
+    local save='{"DO_NOT_CHANGE": 78}' tail frames
     printf '%s' "$save" >"$GAME_DIR/brenk_save"
-    printf 'brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n30 1/60 0 0 0\n1 62.317196 0 0 0\n30 1/60 0 0 0\n' \
-        >"$GAME_DIR/pause.replay"
-    "$BRENK_SIM" play "$GAME_DIR/pause.replay" >/dev/null || fail "brenk-sim does not play the long pause"
+    # The frames after the pause, and the report of a stop while the frame
+    # after it waits to be due.
+    for tail in '30 1/60 0 0 0\n|31 of 61' '1 1/60 0 0 0\n|31 of 32'; do
+        frames=${tail#*|}
+        printf "brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n30 1/60 0 0 0\n1 62.317196 0 0 0\n${tail%%|*}" \
+            >"$GAME_DIR/pause.replay"
+        "$BRENK_SIM" play "$GAME_DIR/pause.replay" >/dev/null || fail "brenk-sim does not play the long pause"
 
-    start_game "$GAME_DIR" --replay pause.replay
-    wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
-    sleep 2 # well into the pause
-    xdotool keydown Escape
-    local status=0 pressed=$SECONDS
-    wait_for_exit 30 || status=$?
-    xdotool keyup Escape
-    [ $((SECONDS - pressed)) -le 10 ] || fail "Escape took $((SECONDS - pressed)) s to end the replay"
-    [ "$status" = 1 ] || fail "a replay expecting anything, stopped by Escape: status $status"
-    grep -q '^  FAILS: stopped after [0-9]* of 61 frames$' "$GAME_DIR/stdout" ||
-        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
-    [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+        start_game "$GAME_DIR" --replay pause.replay
+        wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
+        # Well into the pause: the 31st frame is shown for a minute.
+        [ -z "$COUNT_FRAMES" ] || wait_until "$E2E_CEILING" drawn_at_least 25 || fail "the replay drew no 25 frames"
+        sleep 2
+        xdotool keydown Escape
+        local status=0 pressed=$SECONDS
+        wait_for_exit 30 || status=$?
+        xdotool keyup Escape
+        [ $((SECONDS - pressed)) -le 10 ] || fail "Escape took $((SECONDS - pressed)) s to end the replay"
+        [ "$status" = 1 ] || fail "a replay expecting anything, stopped by Escape ($frames): status $status"
+        grep -qx "  FAILS: stopped after $frames frames" "$GAME_DIR/stdout" ||
+            fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
+        [ "$(cat "$GAME_DIR/brenk_save")" = "$save" ] || fail "the replay changed the save file"
+    done
 }
 
 # Waits until the game stops drawing (a long frame of a replay holds its
@@ -391,11 +401,13 @@ scenario_ghosts() {
 
 # For the README (run by scripts/make_screenshots.sh, not by the tests): a level
 # proof played by the real game, shot as it plays, as an animated GIF in
-# $BRENK_SCREENSHOTS. The shots come as fast as the machine takes them; the
-# animation lasts as long as the proof plays in the game.
+# $BRENK_SCREENSHOTS, proof.gif; or the replay $BRENK_ANIMATION_REPLAY, as
+# $BRENK_ANIMATION_NAME.gif. The shots come as fast as the machine takes them;
+# the animation lasts as long as the replay plays in the game.
 scenario_animation() {
     [ -n "${BRENK_SCREENSHOTS:-}" ] || fail "BRENK_SCREENSHOTS names no directory"
-    local proof="$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay" shots="$E2E_TMP/shots"
+    local proof=${BRENK_ANIMATION_REPLAY:-$REPLAYS/${BRENK_ANIMATION_PROOF:-level_1}.replay}
+    local name=${BRENK_ANIMATION_NAME:-proof} shots="$E2E_TMP/shots"
     mkdir -p "$shots" "$BRENK_SCREENSHOTS"
     start_game "" --replay "$proof"
     wait_for_pixel 5 5 "$LEVEL_RED" 60 || fail "the level is not showing"
@@ -418,6 +430,49 @@ scenario_animation() {
     local last="$shots/$(printf '%04d' $((n - 1))).png"
     mv "$last" "$E2E_TMP/last.png"
     convert -delay "$delay" -loop 0 "$shots"/*.png -delay 200 "$E2E_TMP/last.png" -resize 480x270 -colors 64 \
-        -layers Optimize "$BRENK_SCREENSHOTS/proof.gif"
-    echo "proof.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/proof.gif") bytes"
+        -layers Optimize "$BRENK_SCREENSHOTS/$name.gif"
+    echo "$name.gif: $n pictures, $delay cs each, $(wc -c <"$BRENK_SCREENSHOTS/$name.gif") bytes"
+}
+
+# A stop asked for during a long frame is seen at the next frame: the game is
+# held (SIGSTOP) while Escape is pressed and let go, so that the press and its
+# release reach it at one poll, as they would after a long frame; likewise the
+# window's close. On a level Escape goes back to the level list; in --replay
+# it stops the replay; a close ends the game.
+scenario_long_frame() {
+    start_game
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen's background is not showing"
+    key Return Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 is not showing"
+    kill -STOP "$GAME_PID"
+    xdotool key Escape
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "Escape in a long frame did not leave the level"
+    kill -STOP "$GAME_PID"
+    "$CLOSE_WINDOW" "$GAME_WINDOW"
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    local status=0
+    wait_for_exit 30 || status=$?
+    [ "$status" = 0 ] || fail "a close in a long frame: exit status $status"
+
+    GAME_DIR="$E2E_TMP/long_replay"
+    mkdir -p "$GAME_DIR"
+    printf 'brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect any\nframes\n1800 1/60 0 0 0\n' \
+        >"$GAME_DIR/long.replay"
+    start_game "$GAME_DIR" --replay long.replay
+    wait_for_line "the replay plays with a save of its own, held in memory: brenk_save is not read or written"
+    wait_frames 10
+    kill -STOP "$GAME_PID"
+    xdotool key Escape
+    sleep 0.5
+    kill -CONT "$GAME_PID"
+    local continued=$SECONDS
+    status=0
+    wait_for_exit 40 || status=$?
+    [ $((SECONDS - continued)) -le 10 ] || fail "Escape in a long frame took $((SECONDS - continued)) s to end the replay"
+    [ "$status" = 1 ] || fail "a replay stopped by Escape in a long frame: status $status"
+    grep -q '^  FAILS: stopped after [0-9]* of 1800 frames$' "$GAME_DIR/stdout" ||
+        fail "the stopped replay's report: $(cat "$GAME_DIR/stdout")"
 }

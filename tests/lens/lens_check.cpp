@@ -10,6 +10,7 @@
 // A second, half transparent texture shows that transparency passes through.
 //
 // Needs a display (Xvfb will do). Exit status: 0 pass, 1 fail, 77 no display.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,7 @@ int main() {
     Image out = run_lens(shader, source, destination, texels);
 
     long exact = 0, off_by_one = 0, wrong = 0, not_opaque = 0;
+    int farthest_x = 0, farthest_y = 0; // texels from the centre, as the driver sampled them
     for (int j = 0; j < H; ++j) {
         for (int i = 0; i < W; ++i) {
             int ex, ey, gx, gy;
@@ -126,6 +128,8 @@ int main() {
             expected_texel(i, j, ex, ey, su, sv);
             const Color c = pixel(out, i, j);
             decode(c, gx, gy);
+            farthest_x = std::max(farthest_x, std::max(gx - W / 2, W / 2 - 1 - gx));
+            farthest_y = std::max(farthest_y, std::max(gy - H / 2, H / 2 - 1 - gy));
             const int err = std::max(std::abs(gx - ex), std::abs(gy - ey));
             if (c.a != 255) ++not_opaque;
             if (err == 0)
@@ -139,6 +143,10 @@ int main() {
     std::printf("all %d pixels: %ld exact, %ld one texel off, %ld further off, %ld not opaque\n", W * H, exact,
                 off_by_one, wrong, not_opaque);
     check(wrong == 0 && not_opaque == 0, "every pixel samples the formula's texel, give or take one");
+    std::printf("farthest samples from the centre: %.4f of the width, %.4f of the height\n", (farthest_x + 1.0) / W,
+                (farthest_y + 1.0) / H);
+    check((farthest_x + 1.0) / W < LENS_REACH && (farthest_y + 1.0) / H < LENS_REACH,
+          "no sample lies beyond LENS_REACH, which bounds the shapes the layers draw");
 
     //------------------------------------------------------------------------------
     // Named points

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# package_test.sh DEB CLOSE_WINDOW: installs the Debian package with dpkg,
+# package_test.sh DEB CLOSE_WINDOW: holds the Debian package to lintian and
+# its copyright file and changelog to the package, then installs it with dpkg,
 # checks its files, starts /usr/games/brenk under a private X server to the
 # title, closes it, then removes the package and checks that nothing of it is
 # left but the player's own save file. Needs root; the package must not be
@@ -11,6 +12,24 @@ source "$here/../e2e/scenarios.sh"
 
 deb=$1
 close_window=$2
+
+# Debian's own checks and the licence, which need no root.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/setup.sh installs it)"
+lint_status=0
+lint=$(lintian --fail-on error,warning "$deb" 2>&1) || lint_status=$?
+grep -v 'running with root privileges' <<<"$lint" >&2
+[ "$lint_status" = 0 ] || fail "lintian finds errors or warnings in the package"
+copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brenk/copyright) ||
+    fail "the package has no /usr/share/doc/brenk/copyright"
+head -n 1 <<<"$copyright" | grep -q '^Format: .*copyright-format/1.0/' || fail "the copyright file is not DEP-5"
+for name in raylib glfw nlohmann-json miniaudio; do
+    grep -q "^Files: .*$name" <<<"$copyright" || fail "the copyright file does not name $name"
+done
+changelog_version=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/brenk/changelog.gz | zcat |
+    sed -n '1s/^brenk (\([^)]*\)).*/\1/p')
+[ "$changelog_version" = "$(dpkg-deb -f "$deb" Version)" ] ||
+    fail "the changelog's last entry is $changelog_version, the package $(dpkg-deb -f "$deb" Version)"
+
 [ "$(id -u)" = 0 ] || { echo "SKIP: package test: needs root to install the package"; exit 77; }
 dpkg-query -W -f='${Status}' brenk 2>/dev/null | grep -q "install ok installed" &&
     { echo "SKIP: package test: brenk is installed on this machine already"; exit 77; }

@@ -136,6 +136,57 @@ TEST(LevelDocument, BadDocumentsChangeNothing) {
     }
 }
 
+// A document may hold MAX_LEVEL_SHAPES shapes and pile MAX_SHAPES_OVER_ONE_POINT
+// over one point, not one more; beyond, it is refused whole, with the reason.
+TEST(LevelDocument, ShapesBeyondTheLimitsAreRefused) {
+    auto stack = [](size_t count, float step) { // `count` 10 x 10 colliders, each `step` right of the last
+        Level level;
+        for (size_t i = 0; i < count; ++i)
+            level.colliders.push_back(Rectangle{step * static_cast<float>(i), 0, 10, 10});
+        return level;
+    };
+    Level kinds_together = stack(MAX_LEVEL_SHAPES - 1, 20);
+    kinds_together.spikes = {Spike{{10, -100}, {0, -80}, {20, -80}}};
+    kinds_together.lava = {Rectangle{0, 100, 5, 5}};
+    Level piled_spikes;
+    piled_spikes.spikes.assign(MAX_SHAPES_OVER_ONE_POINT + 1, Spike{{10, 0}, {0, 20}, {20, 20}});
+    Level mirrored = stack(MAX_SHAPES_OVER_ONE_POINT + 1, 0); // negative sides cover the same box
+    for (size_t i = 0; i < mirrored.colliders.size(); i += 2) mirrored.colliders[i] = Rectangle{10, 10, -10, -10};
+    const struct {
+        const char *name;
+        Level level;
+        const char *refusal; // nullptr: read
+    } cases[] = {
+        {"as many shapes as allowed", stack(MAX_LEVEL_SHAPES, 20), nullptr},
+        {"one shape more", stack(MAX_LEVEL_SHAPES + 1, 20), "holds 4097 shapes; a level may hold at most 4096"},
+        {"the three kinds count together", kinds_together, "holds 4097 shapes"},
+        {"as deep a pile as allowed", stack(MAX_SHAPES_OVER_ONE_POINT, 0), nullptr},
+        {"one deeper", stack(MAX_SHAPES_OVER_ONE_POINT + 1, 0),
+         "piles 33 shapes over one point; a level may pile at most 32"},
+        {"shapes that touch do not overlap", stack(MAX_LEVEL_SHAPES, 10), nullptr},
+        {"spikes pile by their boxes", piled_spikes, "piles 33 shapes"},
+        {"a rectangle's negative sides", mirrored, "piles 33 shapes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Level read = small_level();
+        std::string why;
+        const bool ok = parse_level(write_level(c.level), read, why);
+        if (c.refusal == nullptr) {
+            EXPECT_TRUE(ok) << why;
+            EXPECT_EQ(why, "");
+        } else {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+            expect_same_level(read, small_level());
+        }
+    }
+    std::string why = "stale";
+    Level read;
+    EXPECT_FALSE(parse_level("{", read, why));
+    EXPECT_EQ(why, "") << "not a level at all: no refusal to give";
+}
+
 TEST(EmbeddedLevels, AreTheWritersOutputOfTheAuthoredLevels) {
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         Level authored = authored_level(i);
@@ -143,6 +194,7 @@ TEST(EmbeddedLevels, AreTheWritersOutputOfTheAuthoredLevels) {
         Level parsed;
         ASSERT_TRUE(parse_level(level_table()[i].document, parsed)) << i;
         expect_same_level(parsed, authored);
+        EXPECT_LE(deepest_overlap(parsed), 3) << "level " << i << ": the limit's figure in levels.hpp";
     }
 }
 

@@ -3,7 +3,9 @@
 // action, the settings step, and which level rows can be chosen.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "menus.hpp"
 #include "test_support.hpp"
@@ -255,14 +257,40 @@ TEST(SettingsScreen, VolumeIsAppliedAndSavedAtOnce_SensitivityOnlyOnBack) {
     EXPECT_EQ(frame_texts(h).at(2).text, "Start"); // next frame: the title, "Start" active
 }
 
-// The volume's step past 1.0 shows and stores 1.010, and plays at full scale.
-TEST(SettingsScreen, AVolumeAboveFullScaleIsAppliedAsFullScaleAndStoredAsShown) {
+// The volume's step past 1.0 shows, stores and plays 1.010.
+TEST(SettingsScreen, AVolumeSteppedPastFullScaleIsPlayedAsShownAndStored) {
     HeadlessGame h;
     open_settings(h, 4);
     h.game.save.volume = 1.0f;
     EXPECT_EQ(frame_texts(h, {BUTTON_RIGHT}).at(5).text, "Volume: 1.010");
-    EXPECT_EQ(headless::master_volume(), 1.0f);
+    EXPECT_EQ(headless::master_volume(), 1.01f);
     EXPECT_NE(read_text(h.save_file()).find("\"volume\": 1.00999999"), std::string::npos);
+}
+
+// A value edited far out of the range comes back to 0.01 in one activation:
+// shown, played and stored as 0.010.
+TEST(SettingsScreen, OneActivationBringsAnEditedValueBackToTheBottom) {
+    const float edited[] = {-3.4e38f,
+                            -0.5f,
+                            0.0f,
+                            3.4e38f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float value : edited) {
+        SCOPED_TRACE(value);
+        HeadlessGame h;
+        open_settings(h, 3);
+        h.game.save.sensitivity = value;
+        h.game.save.volume = value;
+        EXPECT_EQ(frame_texts(h, {BUTTON_ENTER}).at(4).text, "Sensitivity: 0.010");
+        EXPECT_EQ(h.game.save.sensitivity, 0.01f);
+        h.frame({BUTTON_DOWN});
+        EXPECT_EQ(frame_texts(h, {BUTTON_ENTER}).at(5).text, "Volume: 0.010");
+        EXPECT_EQ(headless::master_volume(), 0.01f);
+        EXPECT_EQ(read_text(h.save_file()), "{\n\t\"mouse_sense\": 0.01000000,\n\t\"target_fps\": 60,\n"
+                                            "\t\"DO_NOT_CHANGE\": 358,\n\t\"volume\": 0.01000000\n}");
+    }
 }
 
 // The value after n steps from `start`.
@@ -287,9 +315,29 @@ TEST(SettingsScreen, StepCycleInSinglePrecision) {
         EXPECT_LT(top, 1.0105f);
         EXPECT_EQ(after_steps(c.start, c.steps_to_top + 1), 0.01f);
     }
-    EXPECT_EQ(settings_step(1.0f), 1.01f);   // 1.0 itself still steps up
-    EXPECT_EQ(settings_step(1.5f), 0.01f);   // an edited save above 1.0 wraps at once
-    EXPECT_EQ(settings_step(-0.5f), -0.49f); // negatives step up
+    // One step: up by 0.01 from 0.01 to 1.0, 1.0 itself included; from
+    // anywhere else (an edited save) back to 0.01.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float from, to;
+    } steps[] = {
+        {0.01f, 0.02f},
+        {0.5f, 0.51f},
+        {std::nextafter(1.0f, 0.0f), 1.01f},
+        {1.0f, 1.01f},
+        {std::nextafter(1.0f, 2.0f), 0.01f},
+        {1.01f, 0.01f},
+        {1.5f, 0.01f},
+        {3.4e38f, 0.01f},
+        {inf, 0.01f},
+        {std::nextafter(0.01f, 0.0f), 0.01f},
+        {0.0f, 0.01f},
+        {-0.5f, 0.01f},
+        {-3.4e38f, 0.01f},
+        {-inf, 0.01f},
+        {std::numeric_limits<float>::quiet_NaN(), 0.01f},
+    };
+    for (const auto &c : steps) EXPECT_EQ(settings_step(c.from), c.to) << c.from;
 
     // Through the screen: the 69th activation from the default sensitivity shows 1.010, the 70th 0.010.
     HeadlessGame h;

@@ -3,7 +3,10 @@
 // the letterboxed composition at several window sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "rendering.hpp"
@@ -21,7 +24,7 @@ bool same_colour(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b
 // A small level with two of each drawn kind, so order shows.
 Level fixture_level() {
     Level level;
-    level.colliders = {Rectangle{100, 200, 300, 40}, Rectangle{-50, 900, 80, 20}};
+    level.colliders = {Rectangle{100, 200, 300, 40}, Rectangle{-50, 700, 80, 20}};
     level.spikes = {Spike{{10, 0}, {0, 20}, {20, 20}}, Spike{{110, 50}, {100, 70}, {120, 70}}};
     level.lava = {Rectangle{500, 600, 70, 30}};
     level.finish = Rectangle{2000, 2000, 10, 10};
@@ -75,6 +78,7 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
     const std::vector<std::pair<K, int>> expected = {
         {K::begin_texture, world},
         {K::clear, world},
+        {K::begin_scissor, world},
         {K::begin_mode_2d, world},
         {K::rectangle, world},
         {K::rectangle, world},
@@ -83,6 +87,7 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         {K::circle, world},
         {K::circle, world},
         {K::end_mode_2d, world},
+        {K::end_scissor, world},
         {K::end_texture, world},
         {K::begin_texture, world_lens},
         {K::begin_shader, world_lens},
@@ -95,11 +100,13 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         {K::end_texture, background},
         {K::begin_texture, hazard},
         {K::clear, hazard},
+        {K::begin_scissor, hazard},
         {K::begin_mode_2d, hazard},
         {K::triangle, hazard},
         {K::triangle, hazard},
         {K::rectangle, hazard},
         {K::end_mode_2d, hazard},
+        {K::end_scissor, hazard},
         {K::end_texture, hazard},
         {K::begin_texture, hazard_lens},
         {K::begin_shader, hazard_lens},
@@ -120,6 +127,10 @@ TEST(RenderLayers, FivePassesInOrderWithTheirContent) {
         const float want[] = {960, 540, 395, 298, 0, 0.5f};
         for (int i = 0; i < 6; ++i) EXPECT_EQ(camera.v[i], want[i]) << target << " " << i;
         EXPECT_COLOUR(of_kind(calls, K::clear, target).at(0).color, {0, 0, 0, 0});
+        // Drawing fills only the middle the lens samples: LENS_REACH either side.
+        const DrawCall scissor = of_kind(calls, K::begin_scissor, target).at(0);
+        const float reach[] = {480, 270, 960, 540};
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(scissor.v[i], reach[i]) << target << " " << i;
     }
 
     // World layer: colliders in stored order, then arm, body, hand, aim dot.
@@ -257,9 +268,9 @@ TEST(Hud, DeathNoticeAtTheTruncatedBodyCentreDropsTheFinish) {
     std::vector<DrawKind> tail;
     for (const DrawCall &c : calls)
         if (c.target == h.game.world_rt.id) tail.push_back(c.kind);
-    tail.erase(tail.begin(), tail.end() - 5);
+    tail.erase(tail.begin(), tail.end() - 6);
     EXPECT_EQ(tail, (std::vector<DrawKind>{DrawKind::circle, DrawKind::text, DrawKind::text, DrawKind::end_mode_2d,
-                                           DrawKind::end_texture}));
+                                           DrawKind::end_scissor, DrawKind::end_texture}));
 }
 
 TEST(Hud, NothingWhileTheRunIsUnderWay) {
@@ -312,6 +323,117 @@ TEST(Lens, TheShaderHasTheApertureTheChecksComputeWith) {
     ASSERT_NE(at, std::string::npos) << source;
     ASSERT_EQ(source.find(declaration, at + 1), std::string::npos) << "one aperture";
     EXPECT_EQ(std::strtod(source.c_str() + at + declaration.size(), nullptr), LENS_APERTURE_DEGREES);
+}
+
+// The lens never samples a layer further from its centre than LENS_REACH,
+// which the view bound is made of: every output pixel, by the lens formula.
+TEST(Lens, SamplesNoFurtherOutThanTheViewBoundReaches) {
+    const double pi = 3.14159265358979323846;
+    const double max_factor = std::sin(0.5 * LENS_APERTURE_DEGREES * pi / 180.0);
+    double farthest_u = 0, farthest_v = 0;
+    for (int j = 0; j < VIRTUAL_HEIGHT; ++j)
+        for (int i = 0; i < VIRTUAL_WIDTH; ++i) {
+            const double x = 2 * (i + 0.5) / VIRTUAL_WIDTH - 1, y = 2 * (j + 0.5) / VIRTUAL_HEIGHT - 1;
+            const double d = std::sqrt(x * x + y * y);
+            const double r = std::asin(d * max_factor) / pi;
+            farthest_u = std::max(farthest_u, std::fabs(r * x / d));
+            farthest_v = std::max(farthest_v, std::fabs(r * y / d));
+        }
+    EXPECT_NEAR(farthest_u, 0.212953, 5e-4); // the formula's value at the very corner
+    EXPECT_NEAR(farthest_v, 0.212953, 5e-4);
+    // A margin of well over a texel (1/1920 of the width) for the driver.
+    EXPECT_GT(LENS_REACH - farthest_u, 16.0 / VIRTUAL_WIDTH);
+    // The bound: the reach in world units either side of the focus, at least.
+    const ViewBound view = view_bound(Vector2{100, -50});
+    EXPECT_FALSE(view.everything);
+    EXPECT_LE(view.left, 100 - LENS_REACH * VIRTUAL_WIDTH / CAMERA_ZOOM);
+    EXPECT_GE(view.right, 100 + LENS_REACH * VIRTUAL_WIDTH / CAMERA_ZOOM);
+    EXPECT_LE(view.top, -50 - LENS_REACH * VIRTUAL_HEIGHT / CAMERA_ZOOM);
+    EXPECT_GE(view.bottom, -50 + LENS_REACH * VIRTUAL_HEIGHT / CAMERA_ZOOM);
+}
+
+// Shapes wholly outside the view bound are left out of both layers; any part
+// inside keeps a shape whole, in stored order.
+TEST(RenderLayers, ShapesOutOfViewAreLeftOut) {
+    HeadlessGame h;
+    h.start();
+    place_figure(h);
+    Game &g = h.game;
+    g.player.camera_focus = Vector2{0, 0};
+    const ViewBound view = view_bound(g.player.camera_focus);
+    const float right = static_cast<float>(view.right), bottom = static_cast<float>(view.bottom);
+    const float left = static_cast<float>(view.left), top = static_cast<float>(view.top);
+    const struct {
+        const char *name;
+        Rectangle rec;
+        bool drawn;
+    } rectangles[] = {
+        {"at the focus", {-10, -10, 20, 20}, true},
+        {"just within the right edge", {right - 1, 0, 50, 10}, true},
+        {"just beyond the right edge", {right + 1, 0, 50, 10}, false},
+        {"just beyond the bottom", {0, bottom + 1, 10, 10}, false},
+        {"ending just before the left edge", {left - 61, 0, 60, 10}, false},
+        {"ending just within the left edge", {left - 59, 0, 60, 10}, true},
+        {"just above the top", {0, top - 11, 10, 10}, false},
+        {"over the whole view", {-1e6f, -1e6f, 2e6f, 2e6f}, true},
+        {"negative sides reaching in", {left - 1, 0, -50, 10}, false},
+        {"negative sides reaching in", {left + 1, 0, -50, 10}, true},
+        {"a far edge beyond any float", {3e38f, 0, 3e38f, 10}, false},
+        {"beyond the layer but within the camera", {1500, 0, 10, 10}, false},
+    };
+    g.loaded_level.colliders.clear();
+    g.loaded_level.lava.clear();
+    for (const auto &c : rectangles) {
+        g.loaded_level.colliders.push_back(c.rec);
+        g.loaded_level.lava.push_back(c.rec);
+    }
+    const struct {
+        const char *name;
+        Spike spike;
+        bool drawn;
+    } spikes[] = {
+        {"apex in view", {{0, top + 5}, {-10, top - 100}, {10, top - 100}}, true},
+        {"base corner in view", {{right + 200, 0}, {right - 1, 40}, {right + 400, 40}}, true},
+        {"all corners beyond", {{right + 10, 0}, {right + 1, 40}, {right + 20, 40}}, false},
+        {"round the whole view", {{0, -1e7f}, {-1e7f, 1e7f}, {1e7f, 1e7f}}, true},
+    };
+    g.loaded_level.spikes.clear();
+    for (const auto &c : spikes) g.loaded_level.spikes.push_back(c.spike);
+
+    for (bool all : {false, true}) {
+        SCOPED_TRACE(all ? "every shape drawn" : "the view's shapes drawn");
+        g.draw_all_shapes = all;
+        const std::vector<DrawCall> calls = record_render_layers(g);
+        for (int target : {g.world_rt.id, g.hazard_rt.id}) {
+            const auto drawn = of_kind(calls, DrawKind::rectangle, target);
+            size_t at = 0;
+            for (const auto &c : rectangles) {
+                if (!c.drawn && !all) continue;
+                ASSERT_LT(at, drawn.size()) << c.name;
+                EXPECT_EQ(drawn[at].v[0], c.rec.x) << c.name;
+                EXPECT_EQ(drawn[at].v[2], c.rec.width) << c.name;
+                ++at;
+            }
+            EXPECT_EQ(at, drawn.size());
+        }
+        const auto drawn = of_kind(calls, DrawKind::triangle, g.hazard_rt.id);
+        size_t at = 0;
+        for (const auto &c : spikes) {
+            if (!c.drawn && !all) continue;
+            ASSERT_LT(at, drawn.size()) << c.name;
+            EXPECT_EQ(drawn[at].v[2], c.spike.p2.x) << c.name;
+            ++at;
+        }
+        EXPECT_EQ(at, drawn.size());
+    }
+
+    // A focus that is no number bounds nothing: every shape is drawn.
+    g.draw_all_shapes = false;
+    g.player.camera_focus = Vector2{std::nanf(""), 0};
+    EXPECT_TRUE(view_bound(g.player.camera_focus).everything);
+    const std::vector<DrawCall> calls = record_render_layers(g);
+    EXPECT_EQ(of_kind(calls, DrawKind::rectangle, g.world_rt.id).size(), std::size(rectangles));
+    EXPECT_EQ(of_kind(calls, DrawKind::triangle, g.hazard_rt.id).size(), std::size(spikes));
 }
 
 TEST(Composition, LetterboxedAtAnyWindowSize) {

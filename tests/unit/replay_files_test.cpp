@@ -4,9 +4,11 @@
 // files refuse what would destroy or hang.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -109,6 +111,56 @@ TEST(ReplayFiles, RunTimesNearTheClockLimitStayExact) {
     EXPECT_FALSE(parse_replay(LEVEL_0 + "1 1/60 0 0 0 R clock=9223372036854775000\n1 1/60 0 0 0 ESCAPE\n", r, e));
 }
 
+// A replay that restarts in every frame has a run in every frame: the first
+// and the last runs are kept and told, those between only counted, and every
+// one is still held to the run expected in its place.
+TEST(ReplayFiles, ARunInEveryFrameIsCountedNotKept) {
+    const auto repeat = [](const std::string &word, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += " " + word;
+        return text;
+    };
+    const std::string restarts = "1000 1/60 0 0 0 R\n"; // 1001 runs: the last one has no frame
+    struct Case {
+        const char *name;
+        std::string expected;
+        std::vector<std::string> failures;
+    } cases[] = {
+        {"one in the middle differs",
+         repeat("unfinished", 499) + " died" + repeat("unfinished", 501),
+         {"run 500: expected died, got unfinished@1"}},
+        {"every one differs", repeat("died", 1001),
+         [] {
+             std::vector<std::string> f;
+             for (int i = 1; i <= static_cast<int>(DIFFERING_RUNS_KEPT); ++i)
+                 f.push_back("run " + std::to_string(i) + ": expected died, got unfinished@1");
+             f.push_back(std::to_string(1001 - DIFFERING_RUNS_KEPT) + " more runs differ from the expected ones");
+             return f;
+         }()},
+        {"one too few", repeat("unfinished", 1000), {"expected 1000 runs, played 1001"}},
+    };
+    for (const Case &c : cases) {
+        Replay r;
+        ReplayError e;
+        ASSERT_TRUE(parse_replay("brenk-replay 1\nstart level 0\nsensitivity 0.32\nexpect runs" + c.expected +
+                                     "\nframes\n" + restarts,
+                                 r, e))
+            << e.message;
+        const PlayResult result = play_replay(r);
+        EXPECT_EQ(result.run_count, 1001) << c.name;
+        EXPECT_LE(result.runs.size(), FIRST_RUNS_KEPT + 2 * LAST_RUNS_KEPT) << c.name;
+        EXPECT_EQ(expectation_failures(r, result), c.failures) << c.name;
+
+        const std::vector<std::string> lines = run_lines(result.runs, result.run_count);
+        ASSERT_EQ(lines.size(), FIRST_RUNS_KEPT + 1 + LAST_RUNS_KEPT) << c.name;
+        EXPECT_EQ(lines[0], "run 1: level 0, unfinished, 0.016666668 s, 1 frames");
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT - 1].rfind("run 100: ", 0), 0u) << lines[FIRST_RUNS_KEPT - 1];
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT], "runs 101 to 901: 801 runs, not shown");
+        EXPECT_EQ(lines[FIRST_RUNS_KEPT + 1].rfind("run 902: ", 0), 0u) << lines[FIRST_RUNS_KEPT + 1];
+        EXPECT_EQ(lines.back(), "run 1001: level 0, unfinished, 0.000000000 s, 0 frames");
+    }
+}
+
 // A replay stopped by the viewer falls short of any expectation, "expect any" too.
 TEST(ReplayFiles, AReplayStoppedEarlyFailsEvenExpectingAnything) {
     Replay r;
@@ -189,7 +241,11 @@ TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
     };
 #ifndef _WIN32 // links need privileges there
     fs::create_symlink(outside.file("level.json"), dir.path / "link.json");
-    cases.push_back({"linked out", file_start("link.json"), "not in the replay's folder"});
+    fs::create_symlink("sub/level.json", dir.path / "inner.json");
+    fs::create_symlink(outside.path, dir.path / "away");
+    cases.push_back({"linked out", file_start("link.json"), "cannot read the level document"});
+    cases.push_back({"linked in", file_start("inner.json"), nullptr});
+    cases.push_back({"through a folder linked out", file_start("away/level.json"), "cannot read the level document"});
 #endif
     for (const LoadCase &c : cases) {
         const std::string path = dir.file("case.replay");
@@ -202,6 +258,61 @@ TEST(ReplayFiles, TheLevelDocumentLiesInTheReplaysFolder) {
         }
     }
 }
+
+#ifndef _WIN32
+// A link that leads out of the replay's folder tells nothing of what lies
+// outside: the same message whether its target is there or not, and the same
+// as for a document that is missing.
+TEST(ReplayFiles, ALinkLeadingOutTellsNothingOfItsTarget) {
+    TempDir outside;
+    TempDir dir;
+    write_text(outside.file("there.json"), read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/lava_below.json"));
+    fs::create_symlink(outside.file("there.json"), dir.path / "doc.json");
+    write_text(dir.file("case.replay"), file_start("doc.json"));
+    const std::string to_a_file = load_error(dir.file("case.replay"));
+    fs::remove(dir.path / "doc.json");
+    fs::create_symlink(outside.file("none.json"), dir.path / "doc.json");
+    EXPECT_EQ(load_error(dir.file("case.replay")), to_a_file);
+    fs::remove(dir.path / "doc.json");
+    EXPECT_EQ(load_error(dir.file("case.replay")), to_a_file);
+    EXPECT_NE(to_a_file, "");
+}
+
+// The document is checked on the file it is read from: a link swapped to lead
+// out while the replay loads is never read through.
+TEST(ReplayFiles, ALinkSwappedWhileTheReplayLoadsIsNotFollowedOut) {
+    TempDir outside;
+    TempDir dir;
+    const std::string inner = read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/lava_below.json");
+    const std::string outer = read_text(std::string(BRENK_SOURCE_DIR) + "/tests/replays/finish_below.json");
+    ASSERT_NE(inner, outer);
+    write_text(dir.file("inner.json"), inner);
+    write_text(outside.file("outer.json"), outer);
+    write_text(dir.file("case.replay"), file_start("doc.json"));
+    fs::create_symlink("inner.json", dir.path / "doc.json");
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        // Each swap replaces the link in one rename: it always leads somewhere.
+        for (int i = 0; !done; ++i) {
+            const fs::path next = dir.path / "next.json";
+            std::error_code ec;
+            fs::create_symlink(i % 2 ? fs::path("inner.json") : fs::path(outside.file("outer.json")), next, ec);
+            fs::rename(next, dir.path / "doc.json", ec);
+        }
+    });
+    int inside_reads = 0, outside_reads = 0;
+    for (int i = 0; i < 2000; ++i) {
+        Replay r;
+        ReplayError e;
+        if (!load_replay(dir.file("case.replay"), r, e)) continue;
+        (r.start.document == outer ? outside_reads : inside_reads)++;
+    }
+    done = true;
+    swapper.join();
+    EXPECT_EQ(outside_reads, 0) << inside_reads << " loads read the document inside";
+    EXPECT_GT(inside_reads, 0);
+}
+#endif
 
 // Too large a replay or level document is refused without being read whole.
 TEST(ReplayFiles, OversizedFilesAreRefused) {
@@ -217,6 +328,15 @@ TEST(ReplayFiles, OversizedFilesAreRefused) {
     write_text(dir.file("doc.replay"), file_start("big.json"));
     EXPECT_NE(load_error(dir.file("doc.replay")).find("larger than a level may be (4 MiB)"), std::string::npos)
         << load_error(dir.file("doc.replay"));
+
+    // Within the size, but with more shapes than a level may hold: refused, saying so.
+    Level crowded;
+    crowded.colliders.assign(MAX_LEVEL_SHAPES + 1, Rectangle{0, 0, 1, 1});
+    for (size_t i = 0; i < crowded.colliders.size(); ++i) crowded.colliders[i].x = 2.0f * static_cast<float>(i);
+    write_text(dir.file("crowded.json"), write_level(crowded));
+    write_text(dir.file("crowded.replay"), file_start("crowded.json"));
+    EXPECT_EQ(load_error(dir.file("crowded.replay")), "the level document \"" + dir.file("crowded.json") +
+                                                          "\" holds 4097 shapes; a level may hold at most 4096");
 }
 
 // A disk that fills mid-recording: the write says why, and the file reads up

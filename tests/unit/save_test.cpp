@@ -317,26 +317,39 @@ TEST(SaveSave, AFailedSaveStillSaysSavedAndNamesTheFailureOnTheErrorStream) {
 //----------------------------------------------------------------------------------
 
 // Every volume and sensitivity the settings screen can reach is applied as it
-// is (the volume above 1.0 only as full scale); numbers edited into a save or
-// a recording are held to the range.
+// is, 1.01 (1.0 stepped once) included; numbers edited into a save or a
+// recording are held to the range.
 TEST(AppliedSettings, EveryValueTheSettingsReachIsKeptAndOthersAreHeldToTheRange) {
-    float value = MIN_SENSITIVITY;
-    int steps = 0;
-    for (; value <= 1.0f && steps < 200; value = settings_step(value), ++steps) {
-        EXPECT_EQ(applied_sensitivity(value), value);
-        EXPECT_EQ(applied_volume(value), value);
+    // Through a whole cycle and more from each start: the defaults, the bottom,
+    // the values nearest 1.0 and edited ones the first step brings back.
+    const float starts[] = {0.01f,
+                            0.06f,
+                            0.32f,
+                            0.995f,
+                            std::nextafter(1.0f, 0.0f),
+                            1.0f,
+                            -3.4e38f,
+                            std::numeric_limits<float>::quiet_NaN()};
+    for (float value : starts) {
+        SCOPED_TRACE(value);
+        value = settings_step(value);
+        for (int steps = 0; steps < 250; value = settings_step(value), ++steps) {
+            ASSERT_EQ(applied_sensitivity(value), value);
+            ASSERT_EQ(applied_volume(value), value);
+        }
     }
-    EXPECT_EQ(applied_sensitivity(value), value); // the last step, just over 1.0
-    EXPECT_EQ(applied_volume(value), 1.0f);
+    EXPECT_EQ(applied_volume(settings_step(1.0f)), 1.01f);
     EXPECT_EQ(applied_sensitivity(Savefile{}.sensitivity), 0.32f);
     EXPECT_EQ(applied_volume(Savefile{}.volume), 0.06f);
 
     const struct {
         float stored, volume, sensitivity;
     } cases[] = {
-        {1000000.0f, 1.0f, MAX_SENSITIVITY},
-        {3.4e38f, 1.0f, MAX_SENSITIVITY},
-        {MAX_SENSITIVITY, 1.0f, MAX_SENSITIVITY},
+        {1000000.0f, MAX_VOLUME, MAX_SENSITIVITY},
+        {3.4e38f, MAX_VOLUME, MAX_SENSITIVITY},
+        {MAX_SENSITIVITY, MAX_VOLUME, MAX_SENSITIVITY},
+        {1.02f, MAX_VOLUME, 1.02f},
+        {-3.4e38f, 0.0f, MIN_SENSITIVITY},
         {0.0f, 0.0f, MIN_SENSITIVITY},
         {-0.5f, 0.0f, MIN_SENSITIVITY},
         {0.001f, 0.001f, MIN_SENSITIVITY},
@@ -348,14 +361,15 @@ TEST(AppliedSettings, EveryValueTheSettingsReachIsKeptAndOthersAreHeldToTheRange
     }
 }
 
-// A save, or a recording's save line, with a volume of a million plays at full
-// scale, not a million times louder, and a sensitivity beyond the range plays
-// as the range's end; the record keeps the numbers, so the file is written back as it was.
+// A save, or a recording's save line, with a volume of a million plays at the
+// loudest the settings reach, not a million times louder, and a sensitivity
+// beyond the range plays as the range's end; the record keeps the numbers, so
+// the file is written back as it was.
 TEST(AppliedSettings, ASaveOrARecordingOutOfRangePlaysWithinItAndKeepsItsNumbers) {
     HeadlessGame h;
     write_text(h.save_file(), "{\"mouse_sense\": 1e30, \"volume\": 1000000}");
     h.start();
-    EXPECT_EQ(headless::master_volume(), 1.0f);
+    EXPECT_EQ(headless::master_volume(), MAX_VOLUME);
     EXPECT_EQ(h.game.save.volume, 1000000.0f);
     EXPECT_EQ(h.game.save.sensitivity, 1e30f);
 
@@ -374,7 +388,7 @@ TEST(AppliedSettings, ASaveOrARecordingOutOfRangePlaysWithinItAndKeepsItsNumbers
     };
     const auto [volume, stored_volume, aim_x, x, y] = play("save 1e30 60 358 1000000");
     const auto [max_volume, max_stored, max_aim_x, max_x, max_y] = play("save 10 60 358 1");
-    EXPECT_EQ(volume, 1.0f);
+    EXPECT_EQ(volume, MAX_VOLUME);
     EXPECT_EQ(stored_volume, 1000000.0f);
     EXPECT_TRUE(std::isfinite(aim_x));
     EXPECT_EQ(aim_x, max_aim_x);

@@ -71,6 +71,8 @@ TEST(ReplayText, AMalformedReplayIsRefusedWithItsLine) {
         {HEADER + "1 1/0 0 0 0\n", 6, "frame time"},
         {HEADER + "1 -0.01 0 0 0\n", 6, "frame time"},
         {HEADER + "1 3e38 0 0 0\n", 6, "past 2^62"},
+        {HEADER + "1 3.4028235e38 0 0 0 clock=0\n", 6, "past 2^62"},
+        {HEADER + "1 4611686400 0 0 0 clock=5\n", 6, "past 2^62"},
         {HEADER + "1 1/60 0 0 0 clock=9223372036854775000\n", 6, "below 4611686018427387904"},
         {HEADER + "1 1/60 0 0 0 clock=4611686018427387000\n1 1/60 0 0 0\n", 7, "past 2^62"},
         {HEADER + "2000000 2305843009 0 0 0\n", 6, "past 2^62"},

@@ -78,8 +78,7 @@ int trace(const std::string &path, long every) {
             std::printf("%s\n", trace_line(sim.frames_played, sim.game.player).c_str());
         }
     sim_end(sim);
-    for (size_t i = 0; i < sim.runs.size(); ++i)
-        std::printf("%s\n", describe_run(static_cast<int>(i) + 1, sim.runs[i]).c_str());
+    for (const std::string &line : run_lines(sim.runs, sim.run_count)) std::printf("%s\n", line.c_str());
     return EXIT_HOLDS;
 }
 

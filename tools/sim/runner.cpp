@@ -39,7 +39,7 @@ PlayResult play_replay(const Replay &replay) {
     for (const FrameSpan &span : replay.frames)
         for (int64_t i = 0; i < span.count; ++i) sim_step(sim, span.input);
     sim_end(sim);
-    result.runs = sim.runs;
+    take_runs(result, sim);
     result.progress_code = sim.game.save.progress_code;
     result.frames = sim.frames_played;
     result.player = sim.game.player;

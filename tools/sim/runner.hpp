@@ -17,7 +17,8 @@ struct Simulation : RunLog {
 
 // A fresh headless machine with its save in memory; start-up; the replay's save;
 // then the replay's start: a level started as the level list does it, or the
-// title. Returns false when start-up fails.
+// title. Returns false when start-up fails. A replay that expects runs must
+// outlive the steps: each run is held to them as it ends.
 bool sim_begin(Simulation &sim, const Replay &replay);
 
 // One frame through run_frame (at the frame's clock reading, when it gives one),

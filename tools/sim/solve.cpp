@@ -370,15 +370,16 @@ std::vector<std::vector<Vector2>> body_paths(const Replay &replay) {
     if (!sim_begin(sim, replay)) return paths;
     auto record = [&] {
         if (!sim.in_run) return;
-        if (paths.size() < sim.runs.size() + 1) paths.resize(sim.runs.size() + 1);
-        paths[sim.runs.size()].push_back(sim.game.player.pos);
+        const auto run = static_cast<size_t>(sim.run_count);
+        if (paths.size() < run + 1) paths.resize(run + 1);
+        paths[run].push_back(sim.game.player.pos);
     };
     record();
     for (const FrameSpan &span : replay.frames) {
         for (int64_t i = 0; i < span.count; ++i) {
-            size_t runs_before = sim.runs.size();
+            const auto runs_before = static_cast<size_t>(sim.run_count);
             sim_step(sim, span.input);
-            if (sim.runs.size() > runs_before) {
+            if (static_cast<size_t>(sim.run_count) > runs_before) {
                 // The frame that ended the run still belongs to it.
                 if (paths.size() < runs_before + 1) paths.resize(runs_before + 1);
                 paths[runs_before].push_back(sim.game.player.pos);

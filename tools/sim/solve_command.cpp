@@ -57,8 +57,7 @@ int solve(int level, const char *out, const SolveSettings &given) {
         std::printf("cannot write %s\n", out);
         return 2;
     }
-    for (size_t i = 0; i < played.runs.size(); ++i)
-        std::printf("%s\n", describe_run(static_cast<int>(i) + 1, played.runs[i]).c_str());
+    for (const std::string &line : run_lines(played.runs, played.run_count)) std::printf("%s\n", line.c_str());
     std::printf("%s: %lld frames, searched in %.1f s\n", name.c_str(), static_cast<long long>(result.frames), seconds);
     return failures.empty() ? 0 : 1;
 }
