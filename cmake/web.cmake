@@ -54,13 +54,13 @@ target_sources(platform_raylib PRIVATE platform/web/web_platform.cpp platform/we
 
 set(WEB_SHELL "${CMAKE_SOURCE_DIR}/platform/web/shell.html")
 add_executable(brenk app/web/main.cpp $<TARGET_OBJECTS:brenk_page_assets>)
-target_link_libraries(brenk PRIVATE game platform_raylib brenk_sound_files brenk_flags)
+target_link_libraries(brenk PRIVATE brenk_replay game platform_raylib platform_files brenk_sound_files brenk_flags)
 set_target_properties(brenk PROPERTIES SUFFIX ".html" LINK_DEPENDS "${WEB_SHELL};${CMAKE_SOURCE_DIR}/platform/web/files.js")
 # The decoded sounds take about 140 MB (the ending is five minutes); memory
 # grows past that when needed. Debian's emcc minifies no page of its own.
 target_link_options(
   brenk PRIVATE --shell-file "${WEB_SHELL}" --pre-js "${CMAKE_SOURCE_DIR}/platform/web/files.js" -sMINIFY_HTML=0 -sENVIRONMENT=web -sINITIAL_MEMORY=268435456
-  -sALLOW_MEMORY_GROWTH=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency']")
+  -sALLOW_MEMORY_GROWTH=1 -lidbfs.js "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','addRunDependency','removeRunDependency','ccall']")
 
 #-----------------------------------------------------------------------------------
 # brenk-sim for Node.js: the replays played and traced as on Linux

@@ -191,6 +191,7 @@ void keep_if_best(GhostKeeper &keeper, const Game &game) {
             "\": " + reason);
         return;
     }
+    keeper.bests_written++;
     KeptBest &kept = keeper.kept[run.level];
     kept.usable = true;
     kept.ghost = std::move(again.ghost);

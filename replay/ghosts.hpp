@@ -58,6 +58,7 @@ struct GhostKeeper {
     std::string folder = GHOSTS_FOLDER; // where they are kept
     PreparedGhost file_ghost;           // --ghost FILE, when it can be raced
     KeptBest kept[LEVEL_COUNT];
+    int bests_written = 0; // kept bests written so far (the page stores its files after each)
 
     // The last frame as it ended: a reset shows as a new run start.
     int64_t seen_run_start = 0;

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "assets.hpp"
+#include "frame_source.hpp"
+#include "ghosts.hpp"
+#include "runs.hpp"
 #include "shell.hpp"
 #include "wav_files.hpp"
 #include "web_platform.hpp"
@@ -51,6 +54,24 @@ bool make_sounds(bool late) {
     return true;
 }
 
+// Ghosts: the page's "race my best runs" starts the game with --ghosts (its
+// kept bests in brenk_ghosts/ beside the save, in the browser's storage), and
+// its "race a run" hands a replay to brenk_race_file.
+bool keep_bests = false;
+GhostKeeper ghost_keeper;
+
+FrameInput frame_read() {
+    const frame_source::FrameReading reading = frame_source::last_frame();
+    FrameInput in;
+    in.dt = reading.dt;
+    in.mouse = reading.input.mouse_delta;
+    in.wheel = reading.input.wheel;
+    in.pressed = reading.input.pressed;
+    in.has_clock = reading.clock_read;
+    in.clock_ns = reading.clock_ns;
+    return in;
+}
+
 void stop(Game &game, const char *message) {
     emscripten_cancel_main_loop();
     shut_down(game);
@@ -62,6 +83,10 @@ void browser_frame(void *state) {
     if (!web::frame_due()) return;
     Game &game = *static_cast<Game *>(state);
     run_frame(game);
+    const int written = ghost_keeper.bests_written;
+    // Only a kept best needs the frame's readings; a raced run alone needs none.
+    ghosts_after_frame(ghost_keeper, game, keep_bests ? frame_read() : FrameInput{});
+    if (ghost_keeper.bests_written != written) web::persist_files();
     if (!game.running) return stop(game, "Brenk has ended. Reload the page to play again.");
     if (++frames != 1) return;
     if (!make_sounds(true)) return stop(game, "The sounds could not be made: this page was built badly.");
@@ -70,8 +95,23 @@ void browser_frame(void *state) {
 
 } // namespace
 
-int main() {
+// The page's "race a run": the replay the player picked, written at `path`;
+// raced from the next run of the level it plays.
+extern "C" EMSCRIPTEN_KEEPALIVE void brenk_race_file(const char *path) {
+    ghost_keeper.file_ghost = PreparedGhost{};
+    Replay replay;
+    ReplayError error;
+    std::string why;
+    if (!load_replay(path, replay, error))
+        plat_print_error(("no ghost from " + replay_error_text(path, error)).c_str());
+    else if (!prepare_ghost(replay, ghost_keeper.file_ghost, why))
+        plat_print_error(("no ghost from " + echo_path(path) + ": " + why).c_str());
+}
+
+int main(int argc, char **argv) {
     static Game game; // lives for the whole page
+    for (int i = 1; i < argc; ++i) keep_bests = keep_bests || std::strcmp(argv[i], "--ghosts") == 0;
+    if (keep_bests) frame_source::start_recording(); // each frame's readings, for the runs to keep
     if (!make_sounds(false)) {
         web::page_stopped("The sounds could not be made: this page was built badly.");
         return 1;
@@ -81,6 +121,7 @@ int main() {
                           "build the lens shader.");
         return 1;
     }
+    begin_ghosts(ghost_keeper, game, keep_bests, "");
     web::page_running();
     emscripten_set_main_loop_arg(browser_frame, &game, 0, 1);
     return 0;

@@ -381,7 +381,9 @@ scenario_ghosts() {
     xdotool keydown Escape
     wait_for_exit 60 >/dev/null
     xdotool keyup Escape
-    [ ! -s "$raced/stderr" ] || fail "the race said: $(cat "$raced/stderr")"
+    # Escape ended the held replay; nothing else is said (no ghost set aside, no run refused).
+    ! grep -v '^the viewer stopped the replay after \|^raylib: \|^ALSA lib ' "$raced/stderr" ||
+        fail "the race said: $(cat "$raced/stderr")"
     # The ghost over the level's red, and its figure's edge over the dark colliders.
     local ghost_red plain_red
     ghost_red=$(pixels_like "$E2E_TMP/race.png" "$GHOST_OVER_RED")
