@@ -7,7 +7,7 @@
 # headless Chromium, end to end (tests/web/page_test.py), with the input its
 # game takes on displays faster than the frame cap (tests/web/input_test.py)
 # and its save where the browser's storage is full, stuck or missing
-# (tests/web/storage_test.py).
+# (tests/web/storage_test.py), and its ghosts (tests/web/ghosts_test.py).
 # Where the packages cannot be installed, says so and skips (exit 0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -74,5 +74,7 @@ check "page in headless Chromium" /usr/bin/python3 "$root/tests/web/page_test.py
 check "input taken past the frame cap in headless Chromium" /usr/bin/python3 "$root/tests/web/input_test.py" "$out"
 check "save with the storage full, stuck or missing in headless Chromium" /usr/bin/python3 \
   "$root/tests/web/storage_test.py" "$out"
+check "ghosts: race my best runs, a kept best after a reload, race a run, in headless Chromium" /usr/bin/python3 \
+  "$root/tests/web/ghosts_test.py" "$out" "$root/tests/replays"
 
 checks_summary

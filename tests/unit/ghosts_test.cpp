@@ -196,6 +196,19 @@ TEST(Ghosts, AKeptBestIsRacedAndTheVerdictShowsTheDifference) {
     EXPECT_NE(std::find(again.texts.begin(), again.texts.end(), "+0.00s"), again.texts.end());
 }
 
+// From the title, through the level list: the level's kept best is raced from its first frame.
+TEST(Ghosts, AKeptBestIsRacedOnALevelStartedFromTheList) {
+    TempDir dir;
+    const std::string folder = dir.file("brenk_ghosts");
+    fs::create_directory(folder);
+    write_text(folder + "/level_0.replay", read_text(REPLAYS + "level_0.replay"));
+    const Session session = play_with_ghosts(proof("title_to_level_0.replay"), folder, true);
+    EXPECT_TRUE(session.errors.empty()) << session.errors.front();
+    EXPECT_TRUE(session.raced[1].path.empty()) << "no ghost on the level list";
+    EXPECT_FALSE(session.raced[2].path.empty()) << "LEVEL 0 started in the third frame";
+    EXPECT_FALSE(std::isnan(session.ghost_body[3].x));
+}
+
 TEST(Ghosts, TheDifferenceIsInHundredthsRounded) {
     const struct {
         int64_t run_ns, ghost_ns;
