@@ -200,7 +200,16 @@ void draw_ghost(const Game &game) {
     if (game.ghost.path.empty() || game.screen != PLAYING) return;
     Vector2 pos, hand;
     ghost_pose(game.ghost, ghost_race_time(game), pos, hand);
-    plat_draw_line_ex(pos, hand, GHOST_ARM_THICKNESS, GHOST_COLOUR);
+    // The arm only between the two circles: translucent shapes drawn over
+    // each other would show where they overlap.
+    const float dx = hand.x - pos.x, dy = hand.y - pos.y;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > GHOST_BODY_RADIUS + GHOST_HAND_RADIUS) {
+        const float ux = dx / length, uy = dy / length;
+        plat_draw_line_ex(Vector2{pos.x + ux * GHOST_BODY_RADIUS, pos.y + uy * GHOST_BODY_RADIUS},
+                          Vector2{hand.x - ux * GHOST_HAND_RADIUS, hand.y - uy * GHOST_HAND_RADIUS},
+                          GHOST_ARM_THICKNESS, GHOST_COLOUR);
+    }
     plat_draw_circle_v(pos, GHOST_BODY_RADIUS, GHOST_COLOUR);
     plat_draw_circle_v(hand, GHOST_HAND_RADIUS, GHOST_COLOUR);
 }
