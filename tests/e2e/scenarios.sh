@@ -399,6 +399,36 @@ scenario_ghosts() {
     "$BRENK_SIM" play "$REPLAYS/level_0.replay" | grep -q '^  run 1: level 0, passed, 1.866666816 s, 112 frames$' ||
         fail "the proof's own run time changed"
     [ ! -e "$raced/brenk_save" ] || fail "a replay with --ghosts wrote the save"
+
+    # Played by hand with the kept best raced: LEVEL 0 from the list, motion,
+    # a restart, Escape. Nothing is said, and the kept best stays as it was.
+    cp "$raced/brenk_ghosts/level_0.replay" "$E2E_TMP/kept.replay"
+    start_game "$raced" --ghosts
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "the title screen is not showing"
+    key Return Down Return
+    wait_for_pixel 5 5 "$LEVEL_RED" || fail "LEVEL 0 did not start"
+    # The ghost races off from the start at the run clock's pace.
+    local i most=0 count
+    for i in 1 2 3 4 5 6; do
+        timeout 20 import -window "$GAME_WINDOW" "$E2E_TMP/played.png" 2>/dev/null || continue
+        count=$(pixels_like "$E2E_TMP/played.png" "$GHOST_OVER_RED")
+        [ "$count" -gt "$most" ] && most=$count
+    done
+    echo "played by hand: at most $most ghost-coloured pixels"
+    [ "$most" -ge 300 ] || fail "no ghost in the level played by hand: at most $most pixels of its colour"
+    for i in 1 2 3 4; do
+        xdotool mousemove_relative -- -30 40
+        wait_frames 1
+    done
+    key r
+    wait_frames 10
+    key Escape
+    wait_for_pixel 5 5 "$MENU_BACKGROUND" || fail "Escape did not return to the level list"
+    local status=0
+    close_game || status=$?
+    [ "$status" = 0 ] || fail "played with --ghosts: exit status $status"
+    ! grep -v '^raylib: \|^ALSA lib ' "$raced/stderr" || fail "played with --ghosts: $(cat "$raced/stderr")"
+    cmp -s "$raced/brenk_ghosts/level_0.replay" "$E2E_TMP/kept.replay" || fail "a run that did not pass was kept"
 }
 
 # For the README (run by scripts/make_screenshots.sh, not by the tests): a level
