@@ -379,7 +379,9 @@ TEST(Ghosts, AGhostPlaysItsRunAsTheGameDoes) {
         if (!name.starts_with("level_") || entry.path().extension() != ".replay" || name.starts_with("level_9"))
             continue;
         SCOPED_TRACE(name);
-        const Replay replay = proof(name);
+        Replay replay = proof(name);
+        // The hand down at the reset, as a kept best may carry it: a first frame without gravity.
+        if (name == "level_0.replay") replay.hand_landed = true;
         GhostSim sims[2];
         for (int whole = 0; whole < 2; ++whole) {
             GhostSim &sim = sims[whole];
@@ -401,12 +403,29 @@ TEST(Ghosts, AGhostPlaysItsRunAsTheGameDoes) {
                         float_bits(a.hand.y) == float_bits(b.hand.y))
                 << "sample " << i;
         }
-        // As the game itself played it: the run's time, and the avatar where its verdict found it.
+        // As the game itself played it: the avatar frame by frame, the run's end and time.
+        Simulation game;
+        ASSERT_TRUE(sim_begin(game, replay));
+        size_t frame = 0;
+        for (const FrameSpan &span : replay.frames)
+            for (int64_t i = 0; i < span.count && frame + 1 < sims[0].ghost.path.size(); ++i) {
+                sim_step(game, span.input);
+                const GhostSample &ghost = sims[0].ghost.path[++frame];
+                ASSERT_TRUE(float_bits(ghost.pos.x) == float_bits(game.game.player.pos.x) &&
+                            float_bits(ghost.pos.y) == float_bits(game.game.player.pos.y) &&
+                            float_bits(ghost.hand.x) == float_bits(game.game.player.hand.x) &&
+                            float_bits(ghost.hand.y) == float_bits(game.game.player.hand.y))
+                    << "frame " << frame;
+            }
         const PlayResult played = play_replay(replay);
         ASSERT_FALSE(played.runs.empty());
-        EXPECT_EQ(sims[0].end, GhostEnd::passed);
-        EXPECT_EQ(sims[0].run_time_ns, played.runs[0].run_time_ns);
-        EXPECT_EQ(sims[0].frames, played.runs[0].frames);
+        if (played.runs[0].outcome == Outcome::passed) {
+            EXPECT_EQ(sims[0].end, GhostEnd::passed);
+            EXPECT_EQ(sims[0].run_time_ns, played.runs[0].run_time_ns);
+            EXPECT_EQ(sims[0].frames, played.runs[0].frames);
+        } else {
+            EXPECT_NE(sims[0].end, GhostEnd::passed);
+        }
         proofs++;
     }
     EXPECT_EQ(proofs, 18);
