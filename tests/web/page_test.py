@@ -72,9 +72,9 @@ def lines(browser):
 SAVE_TEXT = "(() => { try { return Module.FS.readFile('/brenk/brenk_save', {encoding: 'utf8'}); } " \
             "catch (e) { return null; } })()"
 HOW_TO_PLAY = """JSON.stringify((() => {
-  const game = document.getElementById('game').getBoundingClientRect();
-  const help = document.getElementById('how-to-play');
-  return {below: help.getBoundingClientRect().top >= game.bottom,
+  const game = document.getElementById('game'), help = document.getElementById('how-to-play');
+  if (!game || !help) return {below: false, shown: [], text: ''};
+  return {below: help.getBoundingClientRect().top >= game.getBoundingClientRect().bottom,
           shown: [...help.querySelectorAll('img')].filter(i => i.complete && i.naturalWidth > 0)
                    .map(i => i.getAttribute('src')),
           text: help.textContent + document.getElementById('controls').textContent};
