@@ -299,7 +299,11 @@ void plat_set_window_icon_png(const unsigned char *png, int length) {
     SetWindowIcon(icon);
 }
 #endif
+#ifdef __EMSCRIPTEN__ // raylib's would move the canvas (freeing the pointer) and size it to the screen
+void plat_toggle_borderless_windowed() { web::toggle_fullscreen(); }
+#else
 void plat_toggle_borderless_windowed() { ToggleBorderlessWindowed(); }
+#endif
 // A script's cursor is the game's, not the viewer's.
 void plat_disable_cursor() {
     if (source != Source::script) DisableCursor();
