@@ -84,11 +84,14 @@ for rate in "${rates[@]}"; do
     [ -n "${SAME_SOUND_KEEP:-}" ] && mkdir -p "$SAME_SOUND_KEEP/$rate" && cp "$E2E_TMP"/*.[ab] "$SAME_SOUND_KEEP/$rate/"
     echo "sink at $rate Hz, 32-bit float stereo:"
     sort -u "$E2E_TMP/specs"
-    for scene in title ending spike; do
-        python3 - "$scene" "$E2E_TMP/$scene.a" "$E2E_TMP/$scene.b" "$rate" <<'PY'
+    # The ending's first half second is left out: the title music is heard for
+    # a frame or two before the level starts, cut wherever that frame ends.
+    for scene in title:0 ending:0.5 spike:0; do
+        python3 - "${scene%%:*}" "$E2E_TMP/${scene%%:*}.a" "$E2E_TMP/${scene%%:*}.b" "$rate" "${scene#*:}" <<'PY'
 import array, math, sys
 scene, pa, pb = sys.argv[1:4]
 rate = float(sys.argv[4])
+skip = int(float(sys.argv[5]) * rate)
 def load(p):
     a = array.array("f")
     with open(p, "rb") as f:
@@ -110,19 +113,20 @@ def sse(i, j, n):
         e = a[2 * i + k] - b[2 * j + k]
         d += e * e
     return d
-# From A's first sound for as long as both sound (less up to 50 ms: a game is
-# ended by a signal), in blocks of 20 ms. Each block is compared at the lag of the
-# last one when it matches there to -60 dB, else at the lag that matches it
-# best in all of B: a recording may hold a gap the other does not.
+# From A's first sound (and the skip) for as long as both sound (less up to
+# 50 ms: a game is ended by a signal), in blocks of 20 ms. Each block is
+# compared at the lag of the last one when it matches there to -60 dB, else at
+# the lag that matches it best in all of B: a recording may hold a gap the
+# other does not.
 block = int(rate / 50)
-length = min(ea[1] - ea[0], eb[1] - eb[0])
-length -= min(int(rate / 20), length // 5)
+margin = min(int(rate / 20), (ea[1] - ea[0]) // 5)
+start_a = ea[0] + skip
 lag = eb[0] - ea[0]
 sig = dif = big = 0.0
 blocks = 0
 lags = set()
-for start in range(0, length - block + 1, block):
-    i = ea[0] + start
+i = start_a
+while i + block <= ea[1] - margin and i + lag + block <= eb[1] - margin:
     energy = sum(a[2 * i + k] * a[2 * i + k] for k in range(2 * block))
     def cost(l):
         j = i + l
@@ -135,6 +139,8 @@ for start in range(0, length - block + 1, block):
                 c = cost(j - i)
                 if c < here:
                     here, lag = c, j - i
+        if i + lag + block > eb[1] - margin:
+            break
     lags.add(lag)
     blocks += 1
     j = i + lag
@@ -143,6 +149,7 @@ for start in range(0, length - block + 1, block):
         sig += x * x
         dif += (x - y) * (x - y)
         big = max(big, abs(x - y))
+    i += block
 db = lambda v: "-inf" if v <= 0 else "%.1f" % (10 * math.log10(v))
 print("  %-7s %6.2f s compared: difference %s dB against the signal, largest %s dBFS (%d lags)" % (
     scene, blocks * block / rate, db(dif / sig) if sig > 0 else "-", db(big * big), len(lags)))
