@@ -18,6 +18,7 @@
 #include "platform.hpp"
 #include "platform_files.hpp"
 #include "raylib.h"
+#include "resident_pages.hpp"
 
 #ifdef __EMSCRIPTEN__ // the browser's side: frame cap, shader form, save, console
 #include "web_platform.hpp"
@@ -405,6 +406,7 @@ SoundHandle plat_load_sound_wav(const unsigned char *wav, int length) {
 #endif
     Wave wave = LoadWaveFromMemory(".wav", wav, length);
     sounds.push_back(LoadSoundFromWave(wave));
+    release_read_only_pages(wav, static_cast<std::size_t>(length)); // read once: the decoded sound is kept
     return SoundHandle{static_cast<int>(sounds.size()) - 1};
 }
 #ifdef __EMSCRIPTEN__

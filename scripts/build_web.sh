@@ -19,7 +19,7 @@ install_packages "${web_packages[@]}"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 stamp="$prefix/.versions"
-want="raylib $raylib_version web"
+want="raylib $raylib_version patches $(raylib_patch_id) web"
 if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }; then
   work="$root/.deps/web-work"
   rm -rf "$work" "$prefix"
