@@ -18,6 +18,7 @@
 #include "platform.hpp"
 #include "platform_files.hpp"
 #include "raylib.h"
+#include "resident_pages.hpp"
 
 #ifdef __EMSCRIPTEN__ // the browser's side: frame cap, shader form, save, console
 #include "web_platform.hpp"
@@ -299,7 +300,11 @@ void plat_set_window_icon_png(const unsigned char *png, int length) {
     SetWindowIcon(icon);
 }
 #endif
+#ifdef __EMSCRIPTEN__ // raylib's would move the canvas (freeing the pointer) and size it to the screen
+void plat_toggle_borderless_windowed() { web::toggle_fullscreen(); }
+#else
 void plat_toggle_borderless_windowed() { ToggleBorderlessWindowed(); }
+#endif
 // A script's cursor is the game's, not the viewer's.
 void plat_disable_cursor() {
     if (source != Source::script) DisableCursor();
@@ -401,6 +406,7 @@ SoundHandle plat_load_sound_wav(const unsigned char *wav, int length) {
 #endif
     Wave wave = LoadWaveFromMemory(".wav", wav, length);
     sounds.push_back(LoadSoundFromWave(wave));
+    release_read_only_pages(wav, static_cast<std::size_t>(length)); // read once: the decoded sound is kept
     return SoundHandle{static_cast<int>(sounds.size()) - 1};
 }
 #ifdef __EMSCRIPTEN__

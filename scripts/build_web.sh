@@ -19,7 +19,7 @@ install_packages "${web_packages[@]}"
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 stamp="$prefix/.versions"
-want="raylib $raylib_version web"
+want="raylib $raylib_version patches $(raylib_patch_id) web"
 if ! { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }; then
   work="$root/.deps/web-work"
   rm -rf "$work" "$prefix"
@@ -61,4 +61,7 @@ for tool in brenk-sim brenk-soundgen; do
   cp "$out/build/$tool.js" "$out/build/$tool.wasm" "$out/"
 done
 cp "$root/assets/icon.png" "$out/icon.png"
-echo "build_web: index.html brenk.js brenk.wasm icon.png (and brenk-sim.js, brenk-soundgen.js) in build-web/"
+# The page shows the three moves as the README does.
+cp "$root"/docs/screenshots/{hop,row,climb}.gif "$out/"
+echo "build_web: index.html brenk.js brenk.wasm icon.png hop.gif row.gif climb.gif (and brenk-sim.js," \
+  "brenk-soundgen.js) in build-web/"

@@ -29,7 +29,7 @@ fp_flags="-ffp-contract=off -fno-fast-math"
 
 # The stamp names the versions asked for (a newer raylib may have been taken).
 stamp="$prefix/.versions"
-want="glfw $glfw_version raylib $raylib_version"
+want="glfw $glfw_version raylib $raylib_version patches $(raylib_patch_id)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
   echo "build_windows: GLFW, raylib and GoogleTest for Windows already built ($want)"
 else

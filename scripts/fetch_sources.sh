@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # fetch_sources.sh DIR GLFW_VERSION RAYLIB_VERSION: fetches Debian's source
-# packages of GLFW and raylib and unpacks them into DIR/glfw and DIR/raylib;
-# prints the raylib version taken (the newest 6.x when the pinned one is gone).
+# packages of GLFW and raylib and unpacks them into DIR/glfw and DIR/raylib,
+# raylib with our patches (scripts/patches) applied; prints the raylib version
+# taken (the newest 6.x when the pinned one is gone).
 #
 # The sources come through a private sources list and private state, so the
 # machine's own apt configuration is never touched. The archive address is
@@ -9,6 +10,8 @@
 # against Debian's signed indices. The checked files are kept in
 # .deps/sources, so the Linux set-up and the Windows build fetch them once.
 set -euo pipefail
+# raylib_patch_files: our changes to raylib.
+source "$(dirname "$0")/toolchain.sh"
 dir=$1
 glfw_version=$2
 raylib_version=$3
@@ -58,4 +61,9 @@ rm -rf "$dir/glfw" "$dir/raylib"
 mkdir -p "$dir"
 dpkg-source --no-check -x "$(dsc glfw3 "$glfw_version")" "$dir/glfw" >/dev/null
 dpkg-source --no-check -x "$(dsc raylib "$raylib_version")" "$dir/raylib" >/dev/null
+# Our changes to raylib.
+while read -r patch_file; do
+  patch -p1 --quiet --forward -d "$dir/raylib" <"$patch_file" >&2 ||
+    { echo "fetch_sources: $patch_file does not apply to raylib $raylib_version" >&2; exit 1; }
+done < <(raylib_patch_files)
 echo "$raylib_version"

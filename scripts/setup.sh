@@ -18,7 +18,7 @@ source "$root/scripts/toolchain.sh"
 
 # The stamp names the versions asked for (a newer raylib may have been taken).
 stamp="$prefix/.versions"
-want="glfw $glfw_version raylib $raylib_version"
+want="glfw $glfw_version raylib $raylib_version patches $(raylib_patch_id)"
 deps_built() { [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; }
 
 # --check: whether anything is missing, without installing or needing root.

@@ -6,12 +6,18 @@
 # For each clip prints length in bytes, channels, rate, bits, duration, sample
 # peak (dBFS), RMS (dBFS), a gated RMS (400 ms blocks, quiet blocks ignored),
 # DC offset and, for the loops, the loop click measure: the jump from the last
-# sample back to the first divided by the RMS sample-to-sample step.
+# sample back to the first divided by the RMS sample-to-sample step. Then
+# raylib's bus: what the clips that can sound at once reach there in the worst
+# case (their peaks on top of each other, at the pan law's level of a centred
+# sound), at the default and the highest master volume, and the highest volume
+# at which even that stays under full scale.
 #
 # Fails (exit 1) when a file is missing or has the wrong layout, or breaks a
 # mark of assets/sounds/clip_marks.inc (the one list of the clips and their
 # marks, which the unit tests read too): a peak too high, a DC offset, a loop
-# that clicks where it joins, music pieces too far apart in RMS.
+# that clicks where it joins, music pieces too far apart in RMS or too quiet,
+# effects too quiet, a clip alone at the highest volume or all of them at the
+# default volume too near full scale on the bus.
 # --spectrograms writes one sox spectrogram PNG per clip into OUTDIR.
 # --markdown prints the figures as a Markdown table instead.
 set -euo pipefail
@@ -68,6 +74,20 @@ JOIN_LIMIT = MARKS["JOIN_LIMIT"]
 MUSIC_SPREAD_DB = MARKS["MUSIC_SPREAD_DB"]
 MUSIC_QUIETEST_DB = MARKS["MUSIC_QUIETEST_DB"]
 ENDING_TAIL_BYTES = int(MARKS["ENDING_TAIL_BYTES"])
+EFFECT_PEAK_LEAST_DB = MARKS["EFFECT_PEAK_LEAST_DB"]
+BUS_LEVEL = MARKS["BUS_LEVEL"]
+HIGHEST_VOLUME = MARKS["HIGHEST_VOLUME"]
+DEFAULT_VOLUME = MARKS["DEFAULT_VOLUME"]
+ALONE_BUS_PEAK_DB = MARKS["ALONE_BUS_PEAK_DB"]
+ALL_BUS_PEAK_DB = MARKS["ALL_BUS_PEAK_DB"]
+# What can sound at once: on the menus the music, and the off-screen level's
+# lava and spike; on the final level the ending and all three effects.
+OVERLAPS = [
+    ("title music, lava, spike (menus)", ["title_music", "lava_sound", "spike_sound"]),
+    ("menu music, lava, spike (menus)", ["menu_music", "lava_sound", "spike_sound"]),
+    ("ending, contact (final level)", ["ending_music", "contact_sound"]),
+    ("ending, contact, spike, lava", ["ending_music", "contact_sound", "spike_sound", "lava_sound"]),
+]
 
 failures = []
 
@@ -159,7 +179,7 @@ for name, want_len, want_ch, want_rate, want_bits, music, loops, ending in EXPEC
         join = abs(a[0] - a[-1]) / step if step > 0 else float("inf")
     row = dict(
         name=name, length=len(blob), ch=ch, rate=rate, bits=bits, dur=frames / rate,
-        peak=db(peak), rms=db(rms), grms=gated_rms_db(a, ch, rate, scale), dc=dc,
+        peak=db(peak), linear_peak=peak, rms=db(rms), grms=gated_rms_db(a, ch, rate, scale), dc=dc,
         join=join, music=music, chunks=chunks, extra=len(blob) - (riff_len + 8))
     rows.append(row)
 
@@ -172,7 +192,13 @@ for name, want_len, want_ch, want_rate, want_bits, music, loops, ending in EXPEC
         (byte_rate == rate * ch * bits // 8 and align == ch * bits // 8, "byte rate or block align inconsistent"),
         (row["peak"] <= PEAK_LIMIT_DB, "peak %.2f dBFS above %.1f" % (row["peak"], PEAK_LIMIT_DB)),
         (abs(dc) <= DC_LIMIT, "DC offset %.5f above %.3f" % (dc, DC_LIMIT)),
+        (db(peak * BUS_LEVEL * HIGHEST_VOLUME) <= ALONE_BUS_PEAK_DB,
+         "alone at volume %.2f it peaks at %.2f dBFS on the bus, above %.1f" % (
+             HIGHEST_VOLUME, db(peak * BUS_LEVEL * HIGHEST_VOLUME), ALONE_BUS_PEAK_DB)),
     ]
+    if name in ("contact_sound", "spike_sound"):
+        checks.append((row["peak"] >= EFFECT_PEAK_LEAST_DB,
+                       "peak %.2f dBFS below %.1f: too quiet to be heard" % (row["peak"], EFFECT_PEAK_LEAST_DB)))
     if join is not None:
         checks.append((join <= JOIN_LIMIT, "loop jump %.2f steps above %.1f" % (join, JOIN_LIMIT)))
     if ending:
@@ -199,6 +225,22 @@ if len(music_rms) == len([c for c in EXPECTED if c[5]]):
 else:
     spread = gspread = float("nan")
 
+# raylib's bus: each clip at BUS_LEVEL of itself on either side, times the
+# master volume, clipped past full scale. The worst case of clips sounding at
+# once is their peaks on top of each other; the highest volume at which even
+# that stays under full scale.
+peaks = {r["name"]: r["linear_peak"] for r in rows}
+bus = []
+if len(peaks) == len(EXPECTED):
+    every = sum(peaks.values())
+    if db(every * BUS_LEVEL * DEFAULT_VOLUME) > ALL_BUS_PEAK_DB:
+        failures.append("every clip at once at volume %.2f peaks at %.2f dBFS on the bus, above %.1f" % (
+            DEFAULT_VOLUME, db(every * BUS_LEVEL * DEFAULT_VOLUME), ALL_BUS_PEAK_DB))
+    loudest = max(rows, key=lambda r: r["linear_peak"])
+    bus.append(("any one clip (loudest: %s)" % loudest["name"], loudest["linear_peak"]))
+    for label, names in OVERLAPS + [("every clip at once", list(peaks))]:
+        bus.append((label, sum(peaks[n] for n in names)))
+
 if markdown:
     print("| Clip | Bytes | Ch | Rate | Bits | Duration | Peak dBFS | RMS dBFS | Gated RMS dBFS | DC | Loop jump |")
     print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
@@ -216,6 +258,25 @@ else:
             r["name"], r["length"], r["ch"], r["rate"], r["bits"], r["dur"], r["peak"], r["rms"],
             fmt_db(r["grms"], 8), r["dc"], j))
     print("music RMS spread %.2f dB (gated %.2f dB)" % (spread, gspread))
+if bus:
+    if markdown:
+        print()
+        print("| On raylib's bus, worst case | Volume %.2f | Volume %.2f | Clean up to volume |" % (
+            DEFAULT_VOLUME, HIGHEST_VOLUME))
+        print("|---|---:|---:|---:|")
+    else:
+        print("on raylib's bus, worst case (peaks on top of each other), dBFS:")
+    for label, total in bus:
+        at_default = db(total * BUS_LEVEL * DEFAULT_VOLUME)
+        at_highest = db(total * BUS_LEVEL * HIGHEST_VOLUME)
+        clean = min(HIGHEST_VOLUME, 1.0 / (total * BUS_LEVEL))
+        clean_text = "%.2f" % clean if clean < HIGHEST_VOLUME else "%.2f (all)" % HIGHEST_VOLUME
+        if markdown:
+            print("| %s | %.2f | %.2f | %s |" % (label, at_default, at_highest, clean_text))
+        else:
+            print("  %-44s %7.2f at %.2f %7.2f at %.2f  clean up to %s" % (
+                label, at_default, DEFAULT_VOLUME, at_highest, HIGHEST_VOLUME, clean_text))
+if not markdown:
     print("(peak, rms, gated in dBFS; dc as a fraction of full scale; join = loop jump / RMS step)")
 
 if failures:

@@ -5,9 +5,10 @@
 # the sound generator compiled to wasm writes the clips byte for byte as the
 # Linux one does (the page makes its clips with it); and the page itself in
 # headless Chromium, end to end (tests/web/page_test.py), with the input its
-# game takes on displays faster than the frame cap (tests/web/input_test.py)
-# and its save where the browser's storage is full, stuck or missing
-# (tests/web/storage_test.py), and its ghosts (tests/web/ghosts_test.py).
+# game takes on displays faster than the frame cap (tests/web/input_test.py),
+# its save where the browser's storage is full, stuck or missing
+# (tests/web/storage_test.py), its ghosts (tests/web/ghosts_test.py), and the browser's own ways with Escape, the
+# held pointer, full screen, the disk and frames (tests/web/edges_test.py).
 # Where the packages cannot be installed, says so and skips (exit 0).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -74,6 +75,8 @@ check "page in headless Chromium" /usr/bin/python3 "$root/tests/web/page_test.py
 check "input taken past the frame cap in headless Chromium" /usr/bin/python3 "$root/tests/web/input_test.py" "$out"
 check "save with the storage full, stuck or missing in headless Chromium" /usr/bin/python3 \
   "$root/tests/web/storage_test.py" "$out"
+check "Escape, the held pointer, full screen, the disk and frames in headless Chromium" /usr/bin/python3 \
+  "$root/tests/web/edges_test.py" "$out"
 check "ghosts: race my best runs, a kept best after a reload, race a run, in headless Chromium" /usr/bin/python3 \
   "$root/tests/web/ghosts_test.py" "$out" "$root/tests/replays"
 

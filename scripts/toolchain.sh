@@ -9,6 +9,12 @@
 glfw_version="3.4-3"      # from the Debian 13 source index
 raylib_version="6.0+ds-2" # from the Debian unstable source index
 
+# Our changes to raylib's sources, scripts/patches/raylib-*.patch, applied by
+# fetch_sources.sh to every raylib tree it unpacks. The built prefixes' stamps
+# name them by raylib_patch_id, so a changed patch builds raylib again.
+raylib_patch_files() { ls "$(dirname "${BASH_SOURCE[0]}")"/patches/raylib-*.patch | LC_ALL=C sort; }
+raylib_patch_id() { raylib_patch_files | xargs cat | sha256sum | cut -c1-12; }
+
 # clang for the fuzz targets (libFuzzer): Debian 12's clang, called by its
 # versioned name (an unversioned clang comes only with another package).
 clang_version=14

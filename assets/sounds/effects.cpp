@@ -11,6 +11,11 @@ namespace {
 
 constexpr double PI = 3.14159265358979323846;
 
+// The effects peak just under -1 dBFS, as the music does, and the lava bed
+// sits 5 dB under the music's RMS.
+constexpr double EFFECT_PEAK_DB = -1.05;
+constexpr double LAVA_RMS_DB = -15.0;
+
 // Topology-preserving state-variable filter (band-pass and high-pass outputs).
 class StateVariableFilter {
   public:
@@ -113,7 +118,7 @@ Clip make_contact_sound() {
         const double attack = std::min(1.0, t / 0.0007);
         x[i] = y * attack * fade_out(t, total, 0.06);
     }
-    return finish_hit(std::move(x), total, sr, -6.0);
+    return finish_hit(std::move(x), total, sr, EFFECT_PEAK_DB);
 }
 
 // A bright metallic stab: a clash of inharmonic partials a tritone apart, a
@@ -150,7 +155,7 @@ Clip make_spike_sound() {
         const double attack = std::min(1.0, t / 0.0004);
         x[i] = y * attack * fade_out(t, total, 0.015);
     }
-    return finish_hit(std::move(x), total, sr, -2.0);
+    return finish_hit(std::move(x), total, sr, EFFECT_PEAK_DB);
 }
 
 namespace {
@@ -287,7 +292,7 @@ Clip make_lava_sound() {
     add_crackles(mix, rng, loop);
     add_reverb(mix, 0.35, 0.7, 0.5);
     highpass(mix.dry, 1, sr, 28.0, true);
-    master(mix.dry, 1, sr, -20.0, -3.0, true);
+    master(mix.dry, 1, sr, LAVA_RMS_DB, EFFECT_PEAK_DB, true);
     return {sr, 1, 16, std::move(mix.dry)};
 }
 

@@ -149,7 +149,7 @@ Clip finish_mix(Mix &mix, double wet, double room, double target_db, int bits, d
         const double g = x * x;
         for (std::size_t c = 0; c < chs; ++c) mix.dry[f * chs + c] *= g;
     }
-    const double ceiling_db = bits == 8 ? -1.9 : -1.5;
+    const double ceiling_db = bits == 8 ? -1.2 : -1.05;
     master(mix.dry, mix.channels, mix.sample_rate, target_db, ceiling_db, mix.cyclic);
     return {mix.sample_rate, mix.channels, bits, std::move(mix.dry)};
 }
@@ -190,7 +190,7 @@ Clip make_title_music() {
     score.add(Instrument::BOING, 15.5, 0.5, 72.0, 0.22, 0.0, 0.2);
 
     render_score(score, map, mix, 0x7171E);
-    return finish_mix(mix, 0.5, 0.8, -15.0, 16);
+    return finish_mix(mix, 0.5, 0.8, -10.5, 16);
 }
 
 // ------------------------------------------------------------------- menu
@@ -226,7 +226,7 @@ Clip make_menu_music() {
     drum_lane(score, Instrument::SHAKER, 0.0, 8, 3.0, "..-.-.", 0.12, 0.0, 0.0);
 
     render_score(score, map, mix, 0x3E2u);
-    return finish_mix(mix, 0.7, 0.84, -15.5, 16);
+    return finish_mix(mix, 0.7, 0.84, -10.0, 16);
 }
 
 // ----------------------------------------------------------------- ending
@@ -624,7 +624,7 @@ Clip make_ending_music() {
         {{0.0, 0.5}, {bar_start(12), 0.56}, {bar_start(28), 0.5}, {bar_start(68), 0.56}, {bar_start(96), 0.5}},
         bar_start(124));
     render_score(score, map, mix, 0xE4D);
-    return finish_mix(mix, 0.6, 0.84, -15.5, 8, 9.0);
+    return finish_mix(mix, 0.6, 0.84, -11.0, 8, 9.0);
 }
 
 } // namespace brenk::snd

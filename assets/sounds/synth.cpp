@@ -257,10 +257,18 @@ double peak_abs(const std::vector<double> &x) {
 
 namespace {
 
-void limit_peaks(std::vector<double> &x, int channels, int sr, double ceiling, bool cyclic) {
+// The limiter's gain moves over this long either side of a peak.
+constexpr double LIMITER_WINDOW_SECONDS = 0.003;
+// Rounds of finding the raise before the limiter, at most.
+constexpr int MASTER_ROUNDS = 12;
+
+// A look-ahead limiter: every frame's gain is at most what keeps it under the
+// ceiling, and the gain moves smoothly, over window seconds either side of a
+// peak (linked across channels).
+void limit_peaks(std::vector<double> &x, int channels, int sr, double ceiling, double window, bool cyclic) {
     const std::size_t chs = static_cast<std::size_t>(channels);
     const std::size_t n = x.size() / chs;
-    const std::size_t w = static_cast<std::size_t>(std::max(1L, std::lround(0.008 * sr)));
+    const std::size_t w = static_cast<std::size_t>(std::max(1L, std::lround(window * sr)));
     // need[e]: the gain frame e - 2w may have, over an extended range so the
     // windows below also see across the ends (wrapping for loops).
     const std::size_t m = n + 4 * w;
@@ -308,10 +316,17 @@ void limit_peaks(std::vector<double> &x, int channels, int sr, double ceiling, b
 
 void master(std::vector<double> &x, int channels, int sr, double target_rms_db, double ceiling_db, bool cyclic) {
     const double ceiling = db_to_gain(ceiling_db);
-    for (int iter = 0; iter < 3; ++iter) {
-        const double g = db_to_gain(target_rms_db - rms_db(x));
-        for (double &v : x) v *= g;
-        limit_peaks(x, channels, sr, ceiling, cyclic);
+    // One limiter on the raised mix; the raise is found again until the
+    // limited mix has the target RMS (the limiter takes some loudness back).
+    const std::vector<double> dry = x;
+    double gain_db = target_rms_db - rms_db(dry);
+    for (int iter = 0; iter < MASTER_ROUNDS; ++iter) {
+        const double g = db_to_gain(gain_db);
+        for (std::size_t i = 0; i < x.size(); ++i) x[i] = dry[i] * g;
+        limit_peaks(x, channels, sr, ceiling, LIMITER_WINDOW_SECONDS, cyclic);
+        const double miss = target_rms_db - rms_db(x);
+        if (std::fabs(miss) < 0.005) break;
+        gain_db += miss;
     }
 }
 

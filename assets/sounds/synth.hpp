@@ -83,8 +83,9 @@ void add_reverb(Mix &mix, double wet_gain, double room_feedback, double damping)
 // One-pole high-pass on every channel (removes DC and rumble).
 void highpass(std::vector<double> &x, int channels, int sr, double hz, bool cyclic);
 
-// Scales to the target RMS, then keeps every sample under the ceiling with a
-// smooth look-ahead gain (linked across channels).
+// Raises the mix to the target RMS with every sample kept under the ceiling by
+// a smooth look-ahead limiter (linked across channels): the raise is found
+// again, a few rounds, until the limited mix has the target RMS.
 void master(std::vector<double> &x, int channels, int sr, double target_rms_db, double ceiling_db, bool cyclic);
 
 double rms_db(const std::vector<double> &x);

@@ -31,9 +31,15 @@ void reload_sound(SoundHandle sound, const unsigned char *wav, int length);
 // Printed lines go to the browser's console, in order with the held ones.
 void print_line(const char *line, bool error);
 
-// Whether the game holds the cursor: a click on the page takes the pointer
-// back after the browser let it go (Escape releases it in every browser).
+// Whether the game holds the cursor. Escape frees the pointer in every
+// browser, which may keep the key from the page: the page then presses
+// Escape for the player; the click that takes the pointer back does nothing
+// else.
 void cursor_held(bool held);
+
+// F4 and Settings' "Fullscreen": the page's full screen, where the browser
+// (and a frame around the page) allows it; the game letterboxes as in a window.
+void toggle_fullscreen();
 
 // What the player did since the game last took its input. The browser calls
 // the page at the display's rate and the cap runs the game in only some of

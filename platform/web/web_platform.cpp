@@ -40,9 +40,12 @@ EM_JS(void, js_persist_files, (), { Module.brenkFiles.store(); });
 // Motion while the pointer is held (raylib keeps the last event's only), and
 // wheel steps as a desktop wheel counts them: at least one a notch, positive
 // away from the player (raylib would pass the page's pixels, the other way).
+// The page presses Escape for the player when the browser took the key to
+// free the pointer and kept it from the page (Module.brenkPressEscape).
 EM_JS(void, js_gather_pointer, (), {
     const canvas = Module.canvas;
-    const gathered = Module.brenkPointer = {held: false, x: 0, y: 0, wheelX: 0, wheelY: 0};
+    const gathered = Module.brenkPointer = {held: false, x: 0, y: 0, wheelX: 0, wheelY: 0, escape: false};
+    Module.brenkPressEscape = function() { gathered.escape = true; };
     canvas.addEventListener("mousemove", function(event) {
         if (document.pointerLockElement !== canvas) return;
         gathered.held = true;
@@ -60,7 +63,8 @@ EM_JS(void, js_gather_pointer, (), {
     }, true);
 });
 
-// Writes the held motion and the wheel into out[0..2]; whether the pointer was held.
+// Writes the held motion and the wheel into out[0..2], 1 into out[3] when the
+// page pressed Escape; whether the pointer was held.
 EM_JS(int, js_take_pointer, (double *out), {
     const gathered = Module.brenkPointer;
     const at = out >> 3;
@@ -68,7 +72,8 @@ EM_JS(int, js_take_pointer, (double *out), {
     HEAPF64[at] = gathered.x;
     HEAPF64[at + 1] = gathered.y;
     HEAPF64[at + 2] = Math.abs(gathered.wheelX) > Math.abs(gathered.wheelY) ? gathered.wheelX : gathered.wheelY;
-    gathered.held = false;
+    HEAPF64[at + 3] = gathered.escape ? 1 : 0;
+    gathered.held = gathered.escape = false;
     gathered.x = gathered.y = gathered.wheelX = gathered.wheelY = 0;
     return held ? 1 : 0;
 });
@@ -85,6 +90,12 @@ EM_JS(void, js_count_input, (double x, double y, double wheel, int presses), {
 });
 
 EM_JS(void, js_cursor_held, (int held), { Module.brenkCursorCaptured = held != 0; });
+
+// The page's full screen, of the game's box: the canvas stays where it is
+// (so the pointer stays held) and fills the screen, letterboxed as the window.
+EM_JS(void, js_toggle_fullscreen, (), {
+    if (Module.brenkToggleFullscreen) Module.brenkToggleFullscreen();
+});
 
 EM_JS(void, js_page_running, (), {
     if (Module.brenkRunning) Module.brenkRunning();
@@ -115,8 +126,9 @@ void gather_input() {
 }
 
 InputSince take_input() {
-    double pointer[3];
+    double pointer[4];
     gathered.pointer_held = js_take_pointer(pointer) != 0;
+    if (pointer[3] != 0) gathered.key_pressed[GLFW_KEY_ESCAPE] = true;
     gathered.held_motion = {static_cast<float>(pointer[0]), static_cast<float>(pointer[1])};
     gathered.wheel = static_cast<float>(pointer[2]);
     const InputSince taken = gathered;
@@ -146,6 +158,8 @@ void count_input(const Input &input) {
 }
 
 void cursor_held(bool held) { js_cursor_held(held ? 1 : 0); }
+
+void toggle_fullscreen() { js_toggle_fullscreen(); }
 
 void page_running() { js_page_running(); }
 void page_stopped(const char *message) { js_page_stopped(message); }

@@ -218,6 +218,39 @@ TEST(SoundMix, MusicPiecesMatchInLoudness) {
     EXPECT_GE(*lo, MUSIC_QUIETEST_DB) << "music mastered too quietly for the game's default volume";
 }
 
+double peakOf(const std::vector<double> &x) {
+    double p = 0.0;
+    for (double v : x) p = std::max(p, std::fabs(v));
+    return p;
+}
+
+// The effects are heard: they peak near full scale, as the music does.
+TEST(SoundMix, EffectsPeakNearFullScale) {
+    for (const char *name : {"contact_sound", "spike_sound"}) {
+        const std::vector<double> &x = load(name).samples;
+        ASSERT_FALSE(x.empty()) << name;
+        EXPECT_GE(20 * std::log10(peakOf(x)), EFFECT_PEAK_LEAST_DB) << name << " peaks too low to be heard";
+    }
+}
+
+// raylib adds the playing clips on its bus, each at BUS_LEVEL of itself on
+// either side, times the master volume, and clips what passes full scale.
+// One clip at the highest volume keeps its headroom; all six at once, each at
+// its own peak (the worst case), do not clip at the default volume.
+TEST(SoundMix, TheBusKeepsHeadroom) {
+    double all = 0.0;
+    for (const ClipInfo &s : kClips) {
+        const std::vector<double> &x = load(s.name).samples;
+        ASSERT_FALSE(x.empty()) << s.name;
+        const double peak = peakOf(x);
+        EXPECT_LE(20 * std::log10(peak * BUS_LEVEL * HIGHEST_VOLUME), ALONE_BUS_PEAK_DB)
+            << s.name << " alone, at the highest volume";
+        all += peak;
+    }
+    EXPECT_LE(20 * std::log10(all * BUS_LEVEL * DEFAULT_VOLUME), ALL_BUS_PEAK_DB)
+        << "every clip at once, at the default volume";
+}
+
 TEST(SoundMix, EffectsStartAtOnceAndEndOnSilence) {
     for (const char *name : {"contact_sound", "spike_sound"}) {
         const std::vector<double> &x = load(name).samples;

@@ -59,13 +59,17 @@ class Browser:
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=120)
         self.next_id = 0
         self.console = []    # (level, text) of every console message and uncaught exception
+        self.contexts = {}   # the origin of each script context (a frame's own among them): its id
         for domain in ("Runtime", "Page", "Log"):
             self.call(domain + ".enable")
         self.call("Emulation.setDeviceMetricsOverride", width=1280, height=720, deviceScaleFactor=1, mobile=False)
 
     def _event(self, message):
         method, params = message.get("method"), message.get("params", {})
-        if method == "Runtime.consoleAPICalled":
+        if method == "Runtime.executionContextCreated":
+            context = params["context"]
+            self.contexts[context["origin"]] = context["id"]
+        elif method == "Runtime.consoleAPICalled":
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params["args"])
             self.console.append((params["type"], text))
         elif method == "Runtime.exceptionThrown":
@@ -88,8 +92,10 @@ class Browser:
                 return message.get("result", {})
             self._event(message)
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True)
+    def evaluate(self, expression, context=None):
+        """The value of `expression` in the page, or in the script context of that id (a frame's)."""
+        more = {} if context is None else {"contextId": context}
+        result = self.call("Runtime.evaluate", expression=expression, returnByValue=True, awaitPromise=True, **more)
         if "exceptionDetails" in result:
             raise RuntimeError("%s: %s" % (expression, result["exceptionDetails"]))
         return result["result"].get("value")
@@ -110,7 +116,7 @@ class Browser:
         for kind in ("mousePressed", "mouseReleased"):
             self.call("Input.dispatchMouseEvent", type=kind, x=x, y=y, button="left", clickCount=1)
 
-    KEYS = {"Enter": 13, "ArrowUp": 38, "ArrowDown": 40, "ArrowLeft": 37, "ArrowRight": 39, "Escape": 27}
+    KEYS = {"Enter": 13, "ArrowUp": 38, "ArrowDown": 40, "ArrowLeft": 37, "ArrowRight": 39, "Escape": 27, "F4": 115}
 
     def frames(self, count):
         """Waits for `count` of the browser's animation frames: the game runs one in each."""

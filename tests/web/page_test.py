@@ -1,12 +1,15 @@
 """page_test.py BUILD_WEB_DIR TITLE_PNG: the page in headless Chromium, end to end.
 
-The page loads with no console error; after the click the sound runs; the
-title's pixels equal the Linux build's title screenshot; Settings, one Volume
-step and Back write the save into the browser, and after a reload the game
-reads it back; the level list and LEVEL 0, whose red background shows. And a
+The page loads with no console error and shows how to play below the game
+(the three moves with their pictures, the controls); after the click the
+sound runs; the title's pixels equal the Linux build's title screenshot;
+Settings, one Volume step and Back write the save into the browser, and after
+a reload the game reads it back; the level list and LEVEL 0, whose red
+background shows. And a
 message instead of a blank page where WebGL 2 is missing or the wasm file
-cannot be loaded.
+cannot be loaded, in a player's words.
 Prints PASS or FAIL for each check and ends with a count."""
+import json
 import os
 import shutil
 import subprocess
@@ -68,6 +71,14 @@ def lines(browser):
 
 SAVE_TEXT = "(() => { try { return Module.FS.readFile('/brenk/brenk_save', {encoding: 'utf8'}); } " \
             "catch (e) { return null; } })()"
+HOW_TO_PLAY = """JSON.stringify((() => {
+  const game = document.getElementById('game'), help = document.getElementById('how-to-play');
+  if (!game || !help) return {below: false, shown: [], text: ''};
+  return {below: help.getBoundingClientRect().top >= game.getBoundingClientRect().bottom,
+          shown: [...help.querySelectorAll('img')].filter(i => i.complete && i.naturalWidth > 0)
+                   .map(i => i.getAttribute('src')),
+          text: help.textContent + document.getElementById('controls').textContent};
+})())"""
 AUDIO_STATE = "(typeof miniaudio !== 'undefined' && miniaudio.devices && miniaudio.devices[0]) ? " \
               "miniaudio.devices[0].webaudio.state : 'no device'"
 
@@ -82,6 +93,10 @@ try:
     check("the tab is titled Brenk", browser.evaluate("document.title") == "Brenk", browser.evaluate("document.title"))
     check("click to play is offered", browser.evaluate("document.getElementById('status').textContent")
           == "Click to play")
+    how = json.loads(browser.evaluate(HOW_TO_PLAY))
+    check("how to play is shown below the game", how["below"] and how["shown"] == ["hop.gif", "row.gif", "climb.gif"]
+          and all(words in how["text"] for words in ("Hop:", "Row:", "Climb:", "big and round", "F4", "Escape")),
+          {k: how[k] for k in ("below", "shown")})
     before = browser.evaluate(AUDIO_STATE)
     browser.click()
     browser.pump(1.0)
@@ -165,8 +180,9 @@ broken = os.path.join(work, "no-wasm")
 os.makedirs(broken)
 for name in ("index.html", "brenk.js"):
     shutil.copy(os.path.join(folder, name), broken)
-ok, text = message_shown_in(broken, "could not be loaded")
-check("says so where the wasm file cannot be loaded", ok, text)
+ok, text = message_shown_in(broken, "Reload the page")
+check("says so where the wasm file cannot be loaded, in a player's words",
+      ok and not any(word in text.lower() for word in ("wasm", "fetch", "abort", "async")), text)
 
 passed = sum(results)
 print("web page: %d passed, %d failed" % (passed, len(results) - passed))
