@@ -14,11 +14,11 @@
 // Prints the median milliseconds per frame of each and the game's ratios to
 // the floor (goal: at most 1.15). Level 8 is also played racing a ghost of
 // 100 s at 144 fps circling the start in view: what drawing a ghost costs,
-// against the same level without (goal: at most 2 % of its frame). `blocks` (default 30) rounds of 10-frame
-// blocks are timed after one round of warm-up; FRAME_TIME_BLOCKS=1 prints each
-// block's median too. The frame cost is almost all fill in the software
-// rasteriser, so the ratio follows how much of the targets the shapes cover,
-// which is printed with it.
+// against the same level without, block by block (goal: at most 2 % of its
+// frame). `blocks` (default 30) rounds of 10-frame blocks are timed after one
+// round of warm-up; FRAME_TIME_BLOCKS=1 prints each block's median too. The
+// frame cost is almost all fill in the software rasteriser, so the ratio
+// follows how much of the targets the shapes cover, which is printed with it.
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -278,10 +278,15 @@ int main(int argc, char **argv) {
                     v.level.lava.size(), v.level.colliders.size(),
                     100 * fill_fraction(v.level, v.standing.camera_focus));
     }
-    const double plain = median(variants[1].ms), raced = median(variants[2].ms);
-    const double share = (raced - plain) / plain;
-    std::printf("the ghost's drawing: %+.3f ms per frame, %+.2f%% of level 8's frame (goal: at most %.0f%%, %s)\n",
-                raced - plain, 100 * share, 100 * GHOST_GOAL, share <= GHOST_GOAL ? "met" : "MISSED");
+    // The ghost's share: in each round the two level 8 blocks run back to back, so
+    // the median of their ratios leaves out the machine's drift between rounds.
+    std::vector<double> paired;
+    for (size_t b = 0; b < variants[1].block_ratios.size(); ++b)
+        paired.push_back(variants[2].block_ratios[b] / variants[1].block_ratios[b]);
+    const double share = median(paired) - 1;
+    std::printf(
+        "the ghost's drawing: %+.2f%% of level 8's frame, median of %zu paired blocks (goal: at most %.0f%%, %s)\n",
+        100 * share, paired.size(), 100 * GHOST_GOAL, share <= GHOST_GOAL ? "met" : "MISSED");
     // Each frame must have started from its standing figure, alive and in view.
     const bool in_place = game.screen == PLAYING && !game.player.dead;
     if (!in_place) std::printf("the figure died or left PLAYING: the figures above do not hold\n");
