@@ -610,7 +610,9 @@ std::string replay_header_text(const Replay &replay) {
     }
     if (replay.save_given) {
         out += "save";
-#define BRENK_SAVE_FIELD(type, field, key, initial, what) out += " " + save_value_text(replay.save.field);
+#define BRENK_SAVE_FIELD(type, field, key, initial, what)                                                              \
+    out += ' ';                                                                                                        \
+    out += save_value_text(replay.save.field);
 #include "save_fields.inc"
         out += "\n";
     } else {
