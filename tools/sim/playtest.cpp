@@ -839,11 +839,26 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
     return result;
 }
 
+// A worker's share of the trials: of every proof's trials in turn, each
+// `workers`-th, so that no worker is left with one proof's long tail.
 void play_share(int level, const PlaytestSettings &settings, int worker_index, int workers,
                 std::vector<TrialResult> &out) {
-    Worker worker;
-    if (!begin_worker(worker, level, settings)) return;
-    for (int t = worker_index; t < settings.trials; t += workers) out.push_back(run_trial(worker, level, settings, t));
+    std::optional<Worker> worker;
+    PlaytestSettings with = settings;
+    int current = -1;
+    const int tasks = settings.trials * (1 + static_cast<int>(settings.more_proofs.size()));
+    for (int task = worker_index; task < tasks; task += workers) {
+        const int proof = task / std::max(1, settings.trials);
+        if (proof != current) {
+            current = proof;
+            with.proof_dir = proof == 0 ? settings.proof_dir : settings.more_proofs[static_cast<size_t>(proof - 1)];
+            worker.emplace();
+            if (!begin_worker(*worker, level, with)) return;
+        }
+        TrialResult result = run_trial(*worker, level, with, task % settings.trials);
+        result.proof = proof;
+        out.push_back(result);
+    }
 }
 
 const char *end_name(TrialEnd end) {
@@ -1043,7 +1058,8 @@ TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, R
 
 std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings) {
     std::vector<TrialResult> results;
-    int workers = std::clamp(settings.workers, 1, std::max(1, settings.trials));
+    const int tasks = settings.trials * (1 + static_cast<int>(settings.more_proofs.size()));
+    int workers = std::clamp(settings.workers, 1, std::max(1, tasks));
 #ifdef _WIN32
     workers = 1;
 #endif
@@ -1097,8 +1113,9 @@ std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings
     }
     for (pid_t child : children) waitpid(child, nullptr, 0);
 #endif
-    std::sort(results.begin(), results.end(),
-              [](const TrialResult &a, const TrialResult &b) { return a.trial < b.trial; });
+    std::sort(results.begin(), results.end(), [](const TrialResult &a, const TrialResult &b) {
+        return a.proof != b.proof ? a.proof < b.proof : a.trial < b.trial;
+    });
     return results;
 }
 
@@ -1400,13 +1417,9 @@ int playtest_command(int argc, char **argv) {
     const auto began = std::chrono::steady_clock::now();
     // With several proofs the same trials are played with each in turn, and
     // the figures are of all of them: the level's, not one proof's.
-    std::vector<TrialResult> results;
     if (proof_dirs.empty()) proof_dirs.push_back(settings.proof_dir);
-    for (const std::string &dir : proof_dirs) {
-        settings.proof_dir = dir;
-        const std::vector<TrialResult> some = play_trials(level, settings);
-        results.insert(results.end(), some.begin(), some.end());
-    }
+    settings.more_proofs.assign(proof_dirs.begin() + 1, proof_dirs.end());
+    const std::vector<TrialResult> results = play_trials(level, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const int fps = frames_per_second(settings.hand);
     if (verbose)

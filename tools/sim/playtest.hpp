@@ -77,6 +77,7 @@ struct PlaytestSettings {
     double reaction_ms = 150;                // age of the state the player sees
     int workers = 2;                         // processes sharing the trials
     std::string proof_dir = "tests/replays"; // where the proofs whose line the player follows are
+    std::vector<std::string> more_proofs;    // more such places: the same trials are played with each too
     double time_limit = 1.25; // runs stop unfinished after this share of the pass time (final level: one minute)
     bool whole_level = false; // plan on the whole level, not on the part about the body (the same choices, slower)
     FrameClock clock;         // none: every frame lasts hand.frame_time
@@ -89,6 +90,7 @@ enum class TrialEnd { passed, late, died, fell, unfinished };
 // One trial's run.
 struct TrialResult {
     int32_t trial = 0;
+    int32_t proof = 0; // 0: with proof_dir's proof; k: with more_proofs[k - 1]'s
     TrialEnd end = TrialEnd::unfinished;
     int64_t frames = 0;
     Vector2 where{0, 0};                   // the body where the run ended
@@ -118,7 +120,8 @@ bool outside_world(const WorldBox &box, Vector2 pos);
 // as a replay of the level.
 TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, Replay *replay = nullptr);
 
-// Plays every trial, shared among the workers; results in trial order.
+// Plays every trial with each proof, shared among the workers; results in
+// the order of the proofs, and for each in trial order.
 std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings);
 
 struct DeathPlace {
