@@ -297,6 +297,36 @@ TEST(Playtester, PassesTheFirstLevelUnderEachFamilyOfClocks) {
     }
 }
 
+// With several proofs the same trials are played with each, shared among
+// the workers as one pool: the results come in the order of the proofs and,
+// for each, of the trials, the same with any number of workers, and each
+// proof's trials are the ones it gives alone.
+TEST(Playtester, SeveralProofsTrialsComeInOrderWithAnyNumberOfWorkers) {
+    PlaytestSettings settings = settings_for(2);
+    settings.more_proofs = {std::string(BRENK_SOURCE_DIR) + "/tools/levels/proofs/2"};
+    settings.workers = 1;
+    const std::vector<TrialResult> one = play_trials(0, settings);
+    settings.workers = 3;
+    const std::vector<TrialResult> three = play_trials(0, settings);
+    PlaytestSettings alone = settings_for(2);
+    alone.proof_dir = settings.more_proofs.front();
+    const std::vector<TrialResult> second = play_trials(0, alone);
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(three.size(), 4u);
+    ASSERT_EQ(second.size(), 2u);
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].proof, static_cast<int>(i / 2)) << i;
+        EXPECT_EQ(one[i].trial, static_cast<int>(i % 2)) << i;
+        EXPECT_EQ(three[i].proof, one[i].proof) << i;
+        EXPECT_EQ(three[i].trial, one[i].trial) << i;
+        EXPECT_EQ(three[i].frames, one[i].frames) << i;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(one[2 + i].frames, second[i].frames) << "trial " << i << " with the second proof";
+        EXPECT_EQ(one[2 + i].where.x, second[i].where.x) << "trial " << i << " with the second proof";
+    }
+}
+
 // Trials with several proofs: each proof's rate, and their spread in the row.
 TEST(PlaytestFigures, ARowOverSeveralProofsGivesTheirSpread) {
     PlaytestSettings settings;
