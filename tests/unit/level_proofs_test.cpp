@@ -1,6 +1,7 @@
 // The timed levels against their player: every level is played from its
 // start by a player who does nothing, and through its two proofs (60 and 144
-// frames a second), and held to the rules of check.hpp. A failure names the
+// frames a second) and the others the playtester learns from besides
+// (tools/levels/proofs), and held to the rules of check.hpp. A failure names the
 // level, the proof and the rule's figures.
 #include <gtest/gtest.h>
 
@@ -15,11 +16,15 @@
 namespace {
 
 struct ProofFile {
+    const char *dir;    // from the source directory
     const char *suffix; // level_N<suffix>.replay
     HandLimits limits;
 };
 
-constexpr ProofFile PROOF_FILES[] = {{"", SLOW_HAND_60}, {"_144", SLOW_HAND_144}};
+constexpr ProofFile PROOF_FILES[] = {
+    {"tests/replays", "", SLOW_HAND_60},         {"tests/replays", "_144", SLOW_HAND_144},
+    {"tools/levels/proofs/2", "", SLOW_HAND_60}, {"tools/levels/proofs/2", "_144", SLOW_HAND_144},
+    {"tools/levels/proofs/3", "", SLOW_HAND_60}, {"tools/levels/proofs/3", "_144", SLOW_HAND_144}};
 
 struct CheckedProof {
     std::string name; // the file name
@@ -43,10 +48,10 @@ const std::vector<CheckedLevel> &checked_levels() {
             for (const ProofFile &file : PROOF_FILES) {
                 CheckedProof proof;
                 proof.file = &file;
-                proof.name = "level_" + std::to_string(i) + file.suffix + ".replay";
+                proof.name = std::string(file.dir) + "/level_" + std::to_string(i) + file.suffix + ".replay";
                 Replay replay;
                 ReplayError error;
-                if (load_replay(std::string(BRENK_SOURCE_DIR) + "/tests/replays/" + proof.name, replay, error))
+                if (load_replay(std::string(BRENK_SOURCE_DIR) + "/" + proof.name, replay, error))
                     proof.figures = check_proof(i, replay);
                 else
                     proof.unreadable =
@@ -85,7 +90,7 @@ TEST(LevelProofs, PassWithinTheirShareOfThePassTime) {
     for (const CheckedLevel &checked : checked_levels())
         for (const CheckedProof &proof : checked.proofs)
             if (!proof.figures)
-                ADD_FAILURE() << "level " << checked.level.level << ": tests/replays/" << proof.name
+                ADD_FAILURE() << "level " << checked.level.level << ": " << proof.name
                               << " cannot be read: " << proof.unreadable;
     expect_proofs_keep(Rule::PASS);
 }

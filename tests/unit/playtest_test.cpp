@@ -181,3 +181,173 @@ TEST(Playtester, TrialsAreReproducibleWithAnyNumberOfWorkers) {
 }
 
 } // namespace
+
+namespace {
+
+// The hand at any frame rate keeps its limits per second: 9,000 px/s,
+// 144,000 px/s², decisions of at least 133 ms (at 144, the 19 frames the
+// proofs there are held to).
+TEST(PlaytestClocks, TheSlowHandAtAnyRateKeepsItsLimitsPerSecond) {
+    for (int fps : {20, 30, 45, 60, 75, 120, 144, 165, 240}) {
+        const HandLimits hand = slow_hand_at(fps);
+        EXPECT_EQ(frames_per_second(hand), fps);
+        EXPECT_NEAR(hand.max_motion * fps, 9000.0f, 1.0f) << fps;
+        EXPECT_NEAR(hand.max_change * fps * fps, 144000.0f, fps == 144 ? 200.0f : 10.0f) << fps;
+        EXPECT_GE(hand.hold_frames / static_cast<double>(fps), fps == 144 ? 0.131 : 0.1333) << fps;
+        EXPECT_LT((hand.hold_frames - 1) / static_cast<double>(fps), 0.1333) << fps;
+    }
+    EXPECT_EQ(slow_hand_at(60).hold_frames, SLOW_HAND_60.hold_frames);
+    EXPECT_EQ(slow_hand_at(144).hold_frames, SLOW_HAND_144.hold_frames);
+}
+
+// Each clock gives the frame times of its kind: the page's cap over a
+// display lets through its own pattern, 60 (or 144, or 120) a second on
+// average; a desktop's frames sit about the cap, with the long ones measured
+// on the real game; a slow machine's about its rate. The player plans at the
+// clock's cap or its own rate.
+TEST(PlaytestClocks, EachClockGivesTheFrameTimesOfItsKind) {
+    struct Case {
+        const char *name;
+        std::vector<double> only_ms; // the only frame times it gives, when it has a pattern
+        double mean_ms;
+        int hand_fps;
+    };
+    const Case cases[] = {
+        {"web75-60", {13.333, 26.667}, 16.667, 60},
+        {"web90-60", {11.111, 22.222}, 16.667, 60},
+        {"web144-60", {13.889, 20.833}, 16.667, 60},
+        {"web165-144", {6.061, 12.121}, 6.944, 144},
+        {"web120-144", {8.333}, 8.333, 120},
+        {"constant45", {22.222}, 22.222, 45},
+        {"slow30", {}, 33.333, 30},
+        {"desktop60", {}, 17.55, 60},
+        {"desktop144", {}, 7.64, 144},
+    };
+    for (const Case &c : cases) {
+        FrameClock clock;
+        HandLimits hand;
+        ASSERT_TRUE(frame_clock(c.name, clock, hand)) << c.name;
+        ClockState state = start_clock(clock, 1, 0);
+        double sum = 0, least = INFINITY, most = 0;
+        constexpr int FRAMES = 6000;
+        for (int k = 0; k < FRAMES; ++k) {
+            const double ms = 1000.0 * next_frame_time(clock, state);
+            sum += ms;
+            least = std::min(least, ms);
+            most = std::max(most, ms);
+            if (!c.only_ms.empty()) {
+                bool known = false;
+                for (double t : c.only_ms) known = known || std::fabs(ms - t) < 0.01;
+                ASSERT_TRUE(known) << c.name << ": a frame of " << ms << " ms";
+            }
+        }
+        EXPECT_NEAR(sum / FRAMES, c.mean_ms, c.only_ms.empty() ? 0.03 * c.mean_ms : 0.02) << c.name;
+        if (c.only_ms.size() > 1) {
+            EXPECT_GT(most - least, 1.0) << c.name << ": not the cap's irregular pattern";
+        }
+        EXPECT_EQ(frames_per_second(hand), c.hand_fps) << c.name;
+    }
+    FrameClock clock;
+    HandLimits hand;
+    for (const char *unknown : {"web60-60", "constant19", "constant241", "constant", "desktop"})
+        EXPECT_FALSE(frame_clock(unknown, clock, hand)) << unknown;
+}
+
+// The desktop's long frames come as often a second at either cap, and last as long.
+TEST(PlaytestClocks, TheDesktopsLongFramesComeAsOftenASecondAtEitherCap) {
+    double per_second[2] = {0, 0};
+    const char *names[2] = {"desktop60", "desktop144"};
+    for (int i = 0; i < 2; ++i) {
+        FrameClock clock;
+        HandLimits hand;
+        ASSERT_TRUE(frame_clock(names[i], clock, hand));
+        ClockState state = start_clock(clock, 7, 3);
+        double seconds = 0;
+        int long_frames = 0;
+        while (seconds < 600) {
+            const double dt = next_frame_time(clock, state);
+            seconds += dt;
+            if (dt > 0.030) long_frames++;
+        }
+        per_second[i] = long_frames / seconds;
+    }
+    EXPECT_GT(per_second[0], 1.0) << "the long frames measured: about two a second";
+    EXPECT_NEAR(per_second[1], per_second[0], 0.15 * per_second[0]);
+}
+
+// A cheap seeded check of each family of clocks: a few trials of the first
+// level pass under it, and a recorded one plays back in the game as the same
+// run, its frames' times and all.
+TEST(Playtester, PassesTheFirstLevelUnderEachFamilyOfClocks) {
+    for (const char *name : {"desktop60", "web75-60", "slow30", "constant45", "web165-144"}) {
+        PlaytestSettings settings = settings_for(4);
+        ASSERT_TRUE(frame_clock(name, settings.clock, settings.hand)) << name;
+        settings.clock_name = name;
+        int passed = 0;
+        for (const TrialResult &r : play_trials(0, settings)) passed += r.end == TrialEnd::passed;
+        EXPECT_GE(passed, 3) << "of 4 seeded trials of level 0 under " << name;
+
+        Replay replay;
+        const TrialResult result = play_trial(0, settings, 1, &replay);
+        const PlayResult played = play_replay(replay);
+        ASSERT_EQ(played.runs.size(), 1u) << name;
+        EXPECT_EQ(played.frames, result.frames) << name;
+        EXPECT_EQ(played.player.pos.x, result.where.x) << name;
+        EXPECT_EQ(played.player.pos.y, result.where.y) << name;
+    }
+}
+
+// With several proofs the same trials are played with each, shared among
+// the workers as one pool: the results come in the order of the proofs and,
+// for each, of the trials, the same with any number of workers, and each
+// proof's trials are the ones it gives alone.
+TEST(Playtester, SeveralProofsTrialsComeInOrderWithAnyNumberOfWorkers) {
+    PlaytestSettings settings = settings_for(2);
+    settings.more_proofs = {std::string(BRENK_SOURCE_DIR) + "/tools/levels/proofs/2"};
+    settings.workers = 1;
+    const std::vector<TrialResult> one = play_trials(0, settings);
+    settings.workers = 3;
+    const std::vector<TrialResult> three = play_trials(0, settings);
+    PlaytestSettings alone = settings_for(2);
+    alone.proof_dir = settings.more_proofs.front();
+    const std::vector<TrialResult> second = play_trials(0, alone);
+    ASSERT_EQ(one.size(), 4u);
+    ASSERT_EQ(three.size(), 4u);
+    ASSERT_EQ(second.size(), 2u);
+    for (size_t i = 0; i < one.size(); ++i) {
+        EXPECT_EQ(one[i].proof, static_cast<int>(i / 2)) << i;
+        EXPECT_EQ(one[i].trial, static_cast<int>(i % 2)) << i;
+        EXPECT_EQ(three[i].proof, one[i].proof) << i;
+        EXPECT_EQ(three[i].trial, one[i].trial) << i;
+        EXPECT_EQ(three[i].frames, one[i].frames) << i;
+    }
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(one[2 + i].frames, second[i].frames) << "trial " << i << " with the second proof";
+        EXPECT_EQ(one[2 + i].where.x, second[i].where.x) << "trial " << i << " with the second proof";
+    }
+}
+
+// Trials with several proofs: each proof's rate, and their spread in the row.
+TEST(PlaytestFigures, ARowOverSeveralProofsGivesTheirSpread) {
+    PlaytestSettings settings;
+    settings.clock.kind = ClockKind::web;
+    settings.clock_name = "web75-60";
+    std::vector<TrialResult> results;
+    for (int passed : {2, 4, 3})
+        for (int k = 0; k < 4; ++k) {
+            TrialResult r;
+            r.end = k < passed ? TrialEnd::passed : TrialEnd::died;
+            r.seconds = 10;
+            results.push_back(r);
+        }
+    PlaytestSummary s = summarize(0, settings, results);
+    add_proof_rates(s, results, 4);
+    ASSERT_EQ(s.proof_rates.size(), 3u);
+    EXPECT_EQ(s.proof_rates[0], 0.5);
+    EXPECT_EQ(s.proof_rates[1], 1.0);
+    const std::string row = playtest_row(s);
+    EXPECT_EQ(row.rfind("| 0 | web75-60 | 12 | 75 % (", 0), 0u) << row;
+    EXPECT_NE(row.find("; proofs 50–100) |"), std::string::npos) << row;
+}
+
+} // namespace

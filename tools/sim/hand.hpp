@@ -4,6 +4,8 @@
 // checked against the same limits.
 #pragma once
 
+#include <cmath>
+
 #include "save.hpp"
 
 struct HandLimits {
@@ -25,6 +27,21 @@ constexpr HandLimits SLOW_HAND_144{1.0f / 144.0f, 19, 62.5f, 6.94f, 6, 0.85};
 
 // Frames in one second at the limits' frame time (60 or 144).
 inline int frames_per_second(const HandLimits &limits) { return static_cast<int>(1.0f / limits.frame_time + 0.5f); }
+
+// The slow hand at `fps` frames a second (20 to 240), its limits held per
+// second as at 144: 9,000 px/s of motion, 144,000 px/s² of change, decisions
+// of at least 133 ms. At 60 and 144 it is the hand above.
+inline HandLimits slow_hand_at(int fps) {
+    if (fps == 60) return SLOW_HAND_60;
+    if (fps == 144) return SLOW_HAND_144;
+    HandLimits hand = SLOW_HAND_60;
+    const float rate = static_cast<float>(fps);
+    hand.frame_time = 1.0f / rate;
+    hand.hold_frames = static_cast<int>(std::ceil(SLOW_HAND_60.hold_frames * rate / 60.0f - 1e-4f));
+    hand.max_motion = SLOW_HAND_60.max_motion * 60.0f / rate;
+    hand.max_change = SLOW_HAND_60.max_change * 3600.0f / (rate * rate);
+    return hand;
+}
 
 // The rules a level keeps for the player holding that hand.
 constexpr float PROOF_SENSITIVITY = Savefile{}.sensitivity; // a fresh save's

@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include "check.hpp"
+#include "frame_cap.hpp"
 #include "gameplay.hpp"
 #include "level_sources.hpp"
 #include "runner.hpp"
@@ -573,14 +574,18 @@ struct Worker {
     bool ready = false;
 };
 
+// The rate of the proof a player at `fps` learns from: of the proofs at 60
+// and at 144 frames a second, the one whose frame time is nearer.
+int proof_rate(int fps) { return std::fabs(1.0 / fps - 1.0 / 144) < std::fabs(1.0 / fps - 1.0 / 60) ? 144 : 60; }
+
 // The line the player means to follow: the body's states in the level's
-// proof at this frame rate (or at 60); the authored route when there is none.
+// proof at the nearest rate (or at 60); the authored route when there is none.
 Line player_line(int level, const PlaytestSettings &settings) {
     Line line;
     line.route = make_route(authored_route(level));
     const std::string base = settings.proof_dir + "/level_" + std::to_string(level);
     for (const std::string &name :
-         {base + (frames_per_second(settings.hand) == 144 ? "_144" : "") + ".replay", base + ".replay"}) {
+         {base + (proof_rate(frames_per_second(settings.hand)) == 144 ? "_144" : "") + ".replay", base + ".replay"}) {
         Replay proof;
         ReplayError error;
         if (!load_replay(name, proof, error)) continue;
@@ -637,49 +642,79 @@ bool begin_worker(Worker &worker, int level, const PlaytestSettings &settings) {
     return true;
 }
 
+// Which frame's start is nearest `tick`, among frames 0 to `last` (ties: the earlier).
+int64_t nearest_frame(const std::vector<double> &starts, int64_t last, double tick) {
+    int64_t k = last;
+    while (k > 0 && starts[static_cast<size_t>(k)] > tick) --k;
+    if (k < last && starts[static_cast<size_t>(k + 1)] - tick < tick - starts[static_cast<size_t>(k)]) ++k;
+    return k;
+}
+
+// Plays one trial. Time counts in the hand's frames ("ticks"): without a
+// clock every frame is one tick, with one a frame lasts its time over the
+// hand's frame time. The player decides once a hold of ticks, at the first
+// frame that begins at or after the hold's start; a decision's stroke starts
+// at the frame boundary nearest the time it meant, moved by the jitter.
 TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &settings, int trial,
-                      std::vector<Vector2> *motions = nullptr) {
+                      std::vector<FrameSpan> *frames = nullptr) {
     Game &game = worker.sim.game;
     const HandLimits &hand = settings.hand;
     const LevelEntry &entry = level_table()[level];
     const double fps = frames_per_second(hand);
-    const int64_t limit = entry.pass_time > 0
-                              ? static_cast<int64_t>(std::ceil(entry.pass_time * settings.time_limit * fps))
-                              : static_cast<int64_t>(60 * fps);
-    const int reaction = static_cast<int>(std::lround(settings.reaction_ms * fps / 1000.0));
-    const int jitter = std::clamp(settings.jitter, 0, std::max(0, (hand.hold_frames - 1) / 2));
+    const bool clocked = settings.clock.kind != ClockKind::none;
+    const double limit = entry.pass_time > 0 ? std::ceil(entry.pass_time * settings.time_limit * fps) : 60 * fps;
+    // However short the clock's frames, a trial plays a bounded number of them.
+    const int64_t frame_bound = static_cast<int64_t>(4 * limit) + 16;
+    const double reaction = clocked ? settings.reaction_ms * fps / 1000.0
+                                    : static_cast<double>(std::lround(settings.reaction_ms * fps / 1000.0));
+    // The jitter in ticks either way, and how many ticks after the decision its stroke is meant to start.
+    const int most = std::max(0, (hand.hold_frames - 1) / 2);
+    const double jitter = clocked ? std::clamp(settings.jitter_ms * fps / 1000.0, 0.0, static_cast<double>(most))
+                                  : static_cast<double>(std::clamp(settings.jitter, 0, most));
+    const int ahead = static_cast<int>(std::lround(jitter));
 
     Draws draws{std::mt19937_64(mix(settings.seed ^ mix(static_cast<uint64_t>(trial))))};
+    ClockState clock = start_clock(settings.clock, settings.seed, trial);
     TrialResult result;
     result.trial = trial;
     std::vector<Player> states{worker.start}; // states[k]: before frame k
     std::vector<Vector2> intended;            // the motion meant in each frame
+    std::vector<float> times;                 // each frame's time
+    std::vector<double> starts{0.0};          // the tick each frame starts at
+    std::vector<double> elapsed{0.0};         // the seconds before each frame
     Stroke meant;                             // the hand as the player believes it moved
     Vector2 actual_mouse{0, 0};
     Vector2 meant_old{0, 0}, meant_new{0, 0}, actual_old{0, 0}, actual_new{0, 0};
-    int64_t meant_switch = 0, actual_switch = 0;
+    double meant_switch = 0, actual_switch = 0; // the ticks the strokes change at
+    double next_decision = 0;
     int segment = 0;
     std::vector<std::vector<Vector2>> ideas;
-    std::vector<int> matched;         // the line's frame matched at each decision
-    int follow = -1, sync_index = -1; // the proof's frame the player believes it is at, and where it last found itself
-    int64_t sync_frame = 0;
+    std::vector<int> matched; // the line's frame matched at each decision
+    int follow = -1,
+        sync_index = -1; // the proof's frame the player believes it is at, and where it last found itself
+    double sync_tick = 0;
     Player truth = worker.start;
     // Where the body lingers: the point it has stayed within STALL_RADIUS of, since when.
     Vector2 stay = truth.pos;
     int64_t stay_from = 0;
-    for (int64_t f = 0; f < limit; ++f) {
-        if (f % hand.hold_frames == 0) {
-            // What the player sees: the state `reaction` frames ago, rolled
-            // forward with the motion meant since, and on to the boundary.
-            const int64_t seen = std::max<int64_t>(0, f - reaction);
+    for (int64_t f = 0; starts.back() < limit && f < frame_bound; ++f) {
+        const double now = starts.back();
+        const float dt = clocked ? next_frame_time(settings.clock, clock) : hand.frame_time;
+        const float ticks = clocked ? static_cast<float>(static_cast<double>(dt) / hand.frame_time) : 1.0f;
+        if (now >= next_decision - 1e-6) {
+            while (next_decision <= now + 1e-6) next_decision += hand.hold_frames;
+            // What the player sees: the state `reaction` ago, rolled forward
+            // with the motion meant since, and on to the boundary at the
+            // hand's rate (it does not know the coming frames' times).
+            const int64_t seen = nearest_frame(starts, f, now - reaction);
             game.player = states[static_cast<size_t>(seen)];
             for (int64_t k = seen; k < f; ++k) {
                 game.input = Input{};
                 game.input.mouse_delta = intended[static_cast<size_t>(k)];
-                update_player(game, hand.frame_time);
+                update_player(game, times[static_cast<size_t>(k)]);
             }
             Stroke stroke = meant;
-            for (int k = 0; k < jitter; ++k) {
+            for (int k = 0; k < ahead; ++k) {
                 Vector2 m{toward(stroke.mouse.x, meant_new.x, hand), toward(stroke.mouse.y, meant_new.y, hand)};
                 advance_stroke(stroke, m, hand);
                 game.input = Input{};
@@ -705,12 +740,10 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
                     const Vector2 q = worker.line.pos[static_cast<size_t>(std::min(j, count - 1))];
                     return std::hypot(belief.pos.x - q.x, belief.pos.y - q.y);
                 };
-                follow =
-                    sync_index +
-                    static_cast<int>(std::lround(static_cast<double>(f + jitter - sync_frame) * worker.line.fps / fps));
+                follow = sync_index + static_cast<int>(std::lround((now + ahead - sync_tick) * worker.line.fps / fps));
                 if (away(follow) > away(segment) + RESYNC_DISTANCE) {
                     sync_index = follow = segment;
-                    sync_frame = f + jitter;
+                    sync_tick = now + ahead;
                 }
             }
             if (!belief.dead) {
@@ -727,35 +760,60 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
             }
             const Vector2 target = ideas.empty() ? meant_new : ideas.front().front();
             const double scale = 1.0 + settings.error * draws.normal();
-            const int shift = jitter > 0 ? draws.between(-jitter, jitter) : 0;
+            // A shift of whole frames without a clock; of time, uniformly, with one.
+            double shift = 0;
+            if (clocked)
+                shift = jitter > 0 ? jitter * (2 * draws.uniform() - 1) : 0;
+            else
+                shift = ahead > 0 ? draws.between(-ahead, ahead) : 0;
             meant_old = meant_new;
             meant_new = target;
-            meant_switch = f + jitter;
+            meant_switch = now + ahead;
             actual_old = actual_new;
             actual_new = {static_cast<float>(target.x * scale), static_cast<float>(target.y * scale)};
-            actual_switch = f + jitter + shift;
+            actual_switch = now + ahead + shift;
         }
-        const Vector2 meant_target = f >= meant_switch ? meant_new : meant_old;
-        Vector2 m{toward(meant.mouse.x, meant_target.x, hand), toward(meant.mouse.y, meant_target.y, hand)};
+        // A stroke changes in the frame whose start is the boundary nearest
+        // its time: in this one when its time comes before the frame's middle.
+        // The hand's motion builds up per tick, and a frame carries its
+        // ticks' worth of it.
+        const double middle = now + 0.5 * ticks;
+        HandLimits frame_hand = hand;
+        frame_hand.max_change = hand.max_change * ticks;
+        const Vector2 meant_target = meant_switch < middle ? meant_new : meant_old;
+        Vector2 m{toward(meant.mouse.x, meant_target.x, frame_hand), toward(meant.mouse.y, meant_target.y, frame_hand)};
         advance_stroke(meant, m, hand);
-        intended.push_back(m);
-        const Vector2 actual_target = f >= actual_switch ? actual_new : actual_old;
-        actual_mouse = {toward(actual_mouse.x, actual_target.x, hand), toward(actual_mouse.y, actual_target.y, hand)};
+        intended.push_back({m.x * ticks, m.y * ticks});
+        const Vector2 actual_target = actual_switch < middle ? actual_new : actual_old;
+        actual_mouse = {toward(actual_mouse.x, actual_target.x, frame_hand),
+                        toward(actual_mouse.y, actual_target.y, frame_hand)};
+        const Vector2 motion{actual_mouse.x * ticks, actual_mouse.y * ticks};
 
         game.player = truth;
         game.input = Input{};
-        game.input.mouse_delta = actual_mouse;
-        update_player(game, hand.frame_time);
+        game.input.mouse_delta = motion;
+        update_player(game, dt);
         truth = game.player;
-        if (motions) motions->push_back(actual_mouse);
+        if (frames) {
+            FrameSpan span;
+            span.input.dt = dt;
+            span.input.mouse = motion;
+            frames->push_back(span);
+        }
         states.push_back(truth);
+        times.push_back(dt);
+        starts.push_back(now + (clocked ? static_cast<double>(dt) / hand.frame_time : 1.0));
+        elapsed.push_back(elapsed.back() + dt);
         result.frames = f + 1;
+        // The run's time: counted in frames without a clock.
+        result.seconds = clocked ? elapsed.back() : static_cast<double>(f + 1) / fps;
         if (std::hypot(truth.pos.x - stay.x, truth.pos.y - stay.y) > STALL_RADIUS) {
             stay = truth.pos;
             stay_from = f;
         }
         if (f + 1 - stay_from > result.stall_frames) {
             result.stall_frames = f + 1 - stay_from;
+            result.stall_seconds = elapsed.back() - elapsed[static_cast<size_t>(stay_from)];
             result.stall = stay;
         }
         result.where = truth.pos;
@@ -769,8 +827,7 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
         // A finish counts even where the frame also carried the body past the
         // colliders' box (the final level's finish lies beyond it).
         if (truth.finished) {
-            const double seconds = static_cast<double>(f + 1) / fps;
-            result.end = entry.pass_time <= 0 || seconds < entry.pass_time ? TrialEnd::passed : TrialEnd::late;
+            result.end = entry.pass_time <= 0 || result.seconds < entry.pass_time ? TrialEnd::passed : TrialEnd::late;
             return result;
         }
         if (outside_world(worker.box, truth.pos)) {
@@ -782,11 +839,26 @@ TrialResult run_trial(Worker &worker, int level, const PlaytestSettings &setting
     return result;
 }
 
+// A worker's share of the trials: of every proof's trials in turn, each
+// `workers`-th, so that no worker is left with one proof's long tail.
 void play_share(int level, const PlaytestSettings &settings, int worker_index, int workers,
                 std::vector<TrialResult> &out) {
-    Worker worker;
-    if (!begin_worker(worker, level, settings)) return;
-    for (int t = worker_index; t < settings.trials; t += workers) out.push_back(run_trial(worker, level, settings, t));
+    std::optional<Worker> worker;
+    PlaytestSettings with = settings;
+    int current = -1;
+    const int tasks = settings.trials * (1 + static_cast<int>(settings.more_proofs.size()));
+    for (int task = worker_index; task < tasks; task += workers) {
+        const int proof = task / std::max(1, settings.trials);
+        if (proof != current) {
+            current = proof;
+            with.proof_dir = proof == 0 ? settings.proof_dir : settings.more_proofs[static_cast<size_t>(proof - 1)];
+            worker.emplace();
+            if (!begin_worker(*worker, level, with)) return;
+        }
+        TrialResult result = run_trial(*worker, level, with, task % settings.trials);
+        result.proof = proof;
+        out.push_back(result);
+    }
 }
 
 const char *end_name(TrialEnd end) {
@@ -835,29 +907,159 @@ bool outside_world(const WorldBox &box, Vector2 pos) {
     return pos.x < box.left || pos.x > box.right || pos.y > box.bottom;
 }
 
+namespace {
+
+struct NamedClock {
+    const char *name;
+    FrameClock clock;
+    int hand_fps; // the clock's mean rate: the hand the player plans with
+};
+
+// The desktop's figures are this machine's real game under --record at the
+// 60 cap (scripts/frame_clock.sh; docs/levels.md, "The frame clocks"): an
+// ordinary frame 0.33 ms longer than the period on average, deviating by
+// 1.06 ms, and 3.3 % of frames long, 33.5 ms on average. At 144 the cap's
+// pacing is taken to be the same in time, and so are the long frames: as
+// many a second, as long. The web's are the page's frame cap itself over a
+// display's exact refresh; a slow machine's frames vary by 2 ms about its rate.
+const NamedClock NAMED_CLOCKS[] = {
+    {"desktop60", {ClockKind::desktop, 60, 0, 0.33, 1.06, 0.033, 33.5}, 60},
+    {"desktop144", {ClockKind::desktop, 144, 0, 0.33, 1.06, 0.033 * 60 / 144, 33.5}, 144},
+    {"web75-60", {ClockKind::web, 60, 75}, 60},
+    {"web90-60", {ClockKind::web, 60, 90}, 60},
+    {"web144-60", {ClockKind::web, 60, 144}, 60},
+    {"web165-144", {ClockKind::web, 144, 165}, 144},
+    {"web120-144", {ClockKind::web, 144, 120}, 120},
+    {"slow30", {ClockKind::slow, 30, 0, 0.0, 2.0}, 30},
+    {"slow45", {ClockKind::slow, 45, 0, 0.0, 2.0}, 45},
+};
+
+double clock_uniform(ClockState &state) {
+    state.state += 0x632be59bd9b4e019ull;
+    return static_cast<double>(mix(state.state) >> 11) * 0x1.0p-53;
+}
+
+double clock_normal(ClockState &state) {
+    const double u = clock_uniform(state), v = clock_uniform(state);
+    return std::sqrt(-2.0 * std::log(1.0 - u)) * std::cos(2.0 * 3.14159265358979323846 * v);
+}
+
+// The next frame the page's cap lets through, in milliseconds since the last.
+double next_web_frame_ms(const FrameClock &clock, ClockState &state) {
+    FrameCap cap{state.cap_period_ms, state.cap_next_ms};
+    double ms = 0;
+    // A cap lets through one display frame in a few at most.
+    for (int k = 0; k < 1000; ++k) {
+        state.display_frame++;
+        const double now = static_cast<double>(state.display_frame) * 1000.0 / clock.display_hz;
+        if (frame_cap_admits(cap, now)) {
+            ms = now - state.last_ms;
+            state.last_ms = now;
+            break;
+        }
+    }
+    state.cap_period_ms = cap.period_ms;
+    state.cap_next_ms = cap.next_frame_ms;
+    return ms;
+}
+
+} // namespace
+
+bool frame_clock(const std::string &name, FrameClock &clock, HandLimits &hand) {
+    for (const NamedClock &c : NAMED_CLOCKS)
+        if (name == c.name) {
+            clock = c.clock;
+            hand = slow_hand_at(c.hand_fps);
+            return true;
+        }
+    const std::string constant = "constant";
+    if (name.compare(0, constant.size(), constant) != 0) return false;
+    const std::string digits = name.substr(constant.size());
+    if (digits.empty() || digits.size() > 3 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int fps = std::stoi(digits);
+    if (fps < 20 || fps > 240) return false;
+    clock = FrameClock{};
+    clock.kind = ClockKind::constant;
+    clock.fps = fps;
+    hand = slow_hand_at(fps);
+    return true;
+}
+
+const std::vector<std::string> &clock_names() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (const NamedClock &c : NAMED_CLOCKS) all.push_back(c.name);
+        return all;
+    }();
+    return names;
+}
+
+ClockState start_clock(const FrameClock &clock, uint64_t seed, int trial) {
+    ClockState state;
+    state.state = mix(seed ^ mix(static_cast<uint64_t>(trial) + 0x636c6f636bull));
+    if (clock.kind == ClockKind::web) {
+        FrameCap cap;
+        set_frame_cap(cap, clock.fps);
+        frame_cap_admits(cap, 0);
+        state.cap_period_ms = cap.period_ms;
+        state.cap_next_ms = cap.next_frame_ms;
+        // The level starts at a point of the pattern drawn for the trial.
+        const int skip = static_cast<int>(clock_uniform(state) * clock.display_hz);
+        for (int k = 0; k < skip; ++k) next_web_frame_ms(clock, state);
+    }
+    return state;
+}
+
+float next_frame_time(const FrameClock &clock, ClockState &state) {
+    const double period = 1000.0 / std::max(1, clock.fps);
+    double ms = period;
+    switch (clock.kind) {
+    case ClockKind::none:
+    case ClockKind::constant: break;
+    case ClockKind::desktop:
+        if (clock_uniform(state) < clock.long_share)
+            ms = clock.long_ms;
+        else
+            ms = std::clamp(period + clock.late_ms + clock.spread_ms * clock_normal(state), 0.5 * period, 1.5 * period);
+        break;
+    case ClockKind::web: ms = next_web_frame_ms(clock, state); break;
+    case ClockKind::slow:
+        ms = std::clamp(period + clock.spread_ms * clock_normal(state), 0.5 * period, 1.5 * period);
+        break;
+    }
+    return static_cast<float>(ms / 1000.0);
+}
+
+void add_proof_rates(PlaytestSummary &summary, const std::vector<TrialResult> &results, int trials) {
+    summary.proof_rates.clear();
+    for (size_t at = 0; trials > 0 && at < results.size(); at += static_cast<size_t>(trials)) {
+        const size_t end = std::min(results.size(), at + static_cast<size_t>(trials));
+        int passed = 0;
+        for (size_t k = at; k < end; ++k) passed += results[k].end == TrialEnd::passed;
+        summary.proof_rates.push_back(static_cast<double>(passed) / static_cast<double>(end - at));
+    }
+}
+
 TrialResult play_trial(int level, const PlaytestSettings &settings, int trial, Replay *replay) {
     Worker worker;
     if (!begin_worker(worker, level, settings)) return TrialResult{};
-    std::vector<Vector2> motions;
-    TrialResult result = run_trial(worker, level, settings, trial, replay ? &motions : nullptr);
+    std::vector<FrameSpan> frames;
+    TrialResult result = run_trial(worker, level, settings, trial, replay ? &frames : nullptr);
     if (replay) {
         *replay = Replay{};
         replay->start.kind = StartKind::level;
         replay->start.level = level;
         replay->save.sensitivity = PROOF_SENSITIVITY;
-        for (Vector2 m : motions) {
-            FrameSpan span;
-            span.input.dt = settings.hand.frame_time;
-            span.input.mouse = m;
-            replay->frames.push_back(span);
-        }
+        replay->frames = std::move(frames);
     }
     return result;
 }
 
 std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings) {
     std::vector<TrialResult> results;
-    int workers = std::clamp(settings.workers, 1, std::max(1, settings.trials));
+    const int tasks = settings.trials * (1 + static_cast<int>(settings.more_proofs.size()));
+    int workers = std::clamp(settings.workers, 1, std::max(1, tasks));
 #ifdef _WIN32
     workers = 1;
 #endif
@@ -911,8 +1113,9 @@ std::vector<TrialResult> play_trials(int level, const PlaytestSettings &settings
     }
     for (pid_t child : children) waitpid(child, nullptr, 0);
 #endif
-    std::sort(results.begin(), results.end(),
-              [](const TrialResult &a, const TrialResult &b) { return a.trial < b.trial; });
+    std::sort(results.begin(), results.end(), [](const TrialResult &a, const TrialResult &b) {
+        return a.proof != b.proof ? a.proof < b.proof : a.trial < b.trial;
+    });
     return results;
 }
 
@@ -933,6 +1136,8 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
     PlaytestSummary s;
     s.level = level;
     s.fps = frames_per_second(settings.hand);
+    const bool clocked = settings.clock.kind != ClockKind::none;
+    if (clocked) s.clock = settings.clock_name;
     s.trials = static_cast<int>(results.size());
     std::vector<double> shares;
     std::map<std::tuple<std::string, int, int>, int> cells;
@@ -943,15 +1148,19 @@ PlaytestSummary summarize(int level, const PlaytestSettings &settings, const std
         case TrialEnd::passed:
             s.passed++;
             if (r.spike_overlap > 0) s.passed_through_spikes++;
-            shares.push_back(pass_time > 0 ? static_cast<double>(r.frames) / s.fps / pass_time : 0);
+            // Without a clock the frames count the time.
+            shares.push_back(pass_time <= 0 ? 0
+                             : clocked      ? r.seconds / pass_time
+                                            : static_cast<double>(r.frames) / s.fps / pass_time);
             break;
         case TrialEnd::late: s.late++; break;
         case TrialEnd::died: s.died++; break;
         case TrialEnd::fell: s.fell++; break;
         case TrialEnd::unfinished: s.unfinished++; break;
         }
-        if ((r.end == TrialEnd::late || r.end == TrialEnd::unfinished) &&
-            static_cast<double>(r.stall_frames) >= STALL_SECONDS * s.fps) {
+        const bool lingered =
+            clocked ? r.stall_seconds >= STALL_SECONDS : static_cast<double>(r.stall_frames) >= STALL_SECONDS * s.fps;
+        if ((r.end == TrialEnd::late || r.end == TrialEnd::unfinished) && lingered) {
             s.stalled++;
             stall_cells[{static_cast<int>(std::floor(r.stall.x / DEATH_CELL)),
                          static_cast<int>(std::floor(r.stall.y / DEATH_CELL))}]++;
@@ -987,8 +1196,21 @@ std::string playtest_report(const PlaytestSummary &s) {
     std::string out;
     char line[300];
     auto pct = [&](int count) { return s.trials > 0 ? 100.0 * count / s.trials : 0.0; };
-    std::snprintf(line, sizeof line, "level %d at %d fps: %d trials\n", s.level, s.fps, s.trials);
+    if (s.clock.empty())
+        std::snprintf(line, sizeof line, "level %d at %d fps: %d trials\n", s.level, s.fps, s.trials);
+    else
+        std::snprintf(line, sizeof line, "level %d under %s (planned at %d fps): %d trials\n", s.level, s.clock.c_str(),
+                      s.fps, s.trials);
     out += line;
+    if (s.proof_rates.size() > 1) {
+        std::string rates;
+        for (double r : s.proof_rates)
+            rates += (rates.empty() ? "" : ", ") + std::to_string(std::lround(100 * r)) + " %";
+        const auto [low, high] = std::minmax_element(s.proof_rates.begin(), s.proof_rates.end());
+        std::snprintf(line, sizeof line, "  over %zu proofs: passed %s (spread %.0f to %.0f %%)\n",
+                      s.proof_rates.size(), rates.c_str(), 100 * *low, 100 * *high);
+        out += line;
+    }
     std::snprintf(line, sizeof line, "  passed: %d (%.1f %%, 95 %% interval %.1f to %.1f %%)\n", s.passed,
                   pct(s.passed), 100 * s.pass_low, 100 * s.pass_high);
     out += line;
@@ -1031,9 +1253,16 @@ std::string playtest_row(const PlaytestSummary &s) {
     // A fall out of the level is a hole to close, whether or not it is among the top places.
     char fell[48] = "";
     if (s.fell > 0) std::snprintf(fell, sizeof fell, " (%d out of the level)", s.fell);
-    std::snprintf(head, sizeof head, "| %d | %d | %d | %.0f %% (%.0f–%.0f) | %.0f %%%s | %.0f %% | %.0f %% | ", s.level,
-                  s.fps, s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, pct(s.died + s.fell), fell,
-                  pct(s.late), pct(s.unfinished));
+    // With several proofs, the least and greatest of their rates beside the mean.
+    char spread[48] = "";
+    if (s.proof_rates.size() > 1) {
+        const auto [low, high] = std::minmax_element(s.proof_rates.begin(), s.proof_rates.end());
+        std::snprintf(spread, sizeof spread, "; proofs %.0f–%.0f", 100 * *low, 100 * *high);
+    }
+    const std::string rate = s.clock.empty() ? std::to_string(s.fps) : s.clock;
+    std::snprintf(head, sizeof head, "| %d | %s | %d | %.0f %% (%.0f–%.0f%s) | %.0f %%%s | %.0f %% | %.0f %% | ",
+                  s.level, rate.c_str(), s.trials, pct(s.passed), 100 * s.pass_low, 100 * s.pass_high, spread,
+                  pct(s.died + s.fell), fell, pct(s.late), pct(s.unfinished));
     std::string row = head;
     if (s.passed > 0 && s.median_share > 0) {
         char share[32];
@@ -1065,8 +1294,9 @@ std::string playtest_row(const PlaytestSummary &s) {
 
 std::string describe_trial(const TrialResult &r, int fps) {
     char line[200];
-    std::snprintf(line, sizeof line, "trial %d: %s after %.3f s at (%.0f, %.0f)", r.trial, end_name(r.end),
-                  static_cast<double>(r.frames) / fps, r.where.x, r.where.y);
+    const double seconds = r.seconds > 0 ? r.seconds : static_cast<double>(r.frames) / fps;
+    std::snprintf(line, sizeof line, "trial %d: %s after %.3f s at (%.0f, %.0f)", r.trial, end_name(r.end), seconds,
+                  r.where.x, r.where.y);
     return line;
 }
 
@@ -1081,9 +1311,9 @@ bool read_option(const char *text, double low, double high, double &value) {
 } // namespace
 
 const char *playtest_usage() {
-    return "brenk-sim playtest LEVEL [--trials N] [--seed S] [--fps 60|144] [--error E] [--jitter F]\n"
-           "                 [--reaction MS] [--workers N] [--proofs DIR] [--row] [--verbose]\n"
-           "                 [--record TRIAL FILE]";
+    return "brenk-sim playtest LEVEL [--trials N] [--seed S] [--fps F | --clock NAME] [--error E]\n"
+           "                 [--jitter FRAMES | --jitter-ms MS] [--reaction MS] [--workers N] [--proofs DIR]...\n"
+           "                 [--row] [--verbose] [--record TRIAL FILE]";
 }
 
 int playtest_command(int argc, char **argv) {
@@ -1095,6 +1325,8 @@ int playtest_command(int argc, char **argv) {
     const int level = static_cast<int>(value);
     PlaytestSettings settings;
     int jitter = -1;
+    double jitter_ms = -1;
+    std::vector<std::string> proof_dirs;
     bool row = false, verbose = false;
     int record_trial = -1;
     const char *record_path = nullptr;
@@ -1116,8 +1348,17 @@ int playtest_command(int argc, char **argv) {
             good = read_option(argv[i + 1], 0, 1e18, value);
             settings.seed = static_cast<uint64_t>(value);
         } else if (good && option == "--fps") {
-            good = read_option(argv[i + 1], 60, 144, value) && (value == 60 || value == 144);
-            settings.hand = value == 144 ? SLOW_HAND_144 : SLOW_HAND_60;
+            // A constant clock: --fps 45 is --clock constant45.
+            good = read_option(argv[i + 1], 20, 240, value) && value == std::floor(value) &&
+                   settings.clock.kind == ClockKind::none;
+            settings.clock_name = "constant" + std::to_string(static_cast<int>(value));
+            good = good && frame_clock(settings.clock_name, settings.clock, settings.hand);
+        } else if (good && option == "--clock") {
+            good = settings.clock.kind == ClockKind::none && frame_clock(argv[i + 1], settings.clock, settings.hand);
+            settings.clock_name = argv[i + 1];
+        } else if (good && option == "--jitter-ms") {
+            good = read_option(argv[i + 1], 0, 500, value);
+            jitter_ms = value;
         } else if (good && option == "--error") {
             good = read_option(argv[i + 1], 0, 1, value);
             settings.error = value;
@@ -1133,7 +1374,7 @@ int playtest_command(int argc, char **argv) {
             record_path = argv[i + 2];
             ++i;
         } else if (good && option == "--proofs") {
-            settings.proof_dir = argv[i + 1];
+            proof_dirs.push_back(argv[i + 1]);
         } else if (good && option == "--workers") {
             good = read_option(argv[i + 1], 1, 64, value);
             settings.workers = static_cast<int>(value);
@@ -1146,8 +1387,19 @@ int playtest_command(int argc, char **argv) {
         }
         ++i;
     }
-    // A frame either way at 60 fps, two at 144: the same time in both.
+    // A frame either way at 60 fps, two at 144: the same time in both. With a
+    // clock the jitter is in milliseconds (frames given count at its hand's rate).
+    const bool clocked = settings.clock.kind != ClockKind::none;
     settings.jitter = jitter >= 0 ? jitter : settings.hand.hold_frames > SLOW_HAND_60.hold_frames ? 2 : 1;
+    if (clocked)
+        settings.jitter_ms = jitter_ms >= 0 ? jitter_ms
+                             : jitter >= 0  ? 1000.0 * jitter / frames_per_second(settings.hand)
+                                            : settings.jitter_ms;
+    else if (jitter_ms >= 0) {
+        std::fprintf(stderr, "playtest: --jitter-ms needs --fps or --clock\nusage: %s\n", playtest_usage());
+        return 2;
+    }
+    if (!proof_dirs.empty()) settings.proof_dir = proof_dirs.front();
     if (record_path) {
         // One trial as a replay, to watch in the game or draw on the map.
         Replay replay;
@@ -1163,19 +1415,29 @@ int playtest_command(int argc, char **argv) {
         return 0;
     }
     const auto began = std::chrono::steady_clock::now();
-    std::vector<TrialResult> results = play_trials(level, settings);
+    // With several proofs the same trials are played with each in turn, and
+    // the figures are of all of them: the level's, not one proof's.
+    if (proof_dirs.empty()) proof_dirs.push_back(settings.proof_dir);
+    settings.more_proofs.assign(proof_dirs.begin() + 1, proof_dirs.end());
+    const std::vector<TrialResult> results = play_trials(level, settings);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     const int fps = frames_per_second(settings.hand);
     if (verbose)
         for (const TrialResult &r : results) std::fprintf(stderr, "%s\n", describe_trial(r, fps).c_str());
     PlaytestSummary summary = summarize(level, settings, results);
+    if (proof_dirs.size() > 1) add_proof_rates(summary, results, settings.trials);
     if (row) {
         std::printf("%s\n", playtest_row(summary).c_str());
     } else {
         std::fputs(playtest_report(summary).c_str(), stdout);
-        std::printf("  error %.0f %%, jitter %d frames, reaction %.0f ms, seed %llu, %d workers: %.1f s\n",
-                    100 * settings.error, settings.jitter, settings.reaction_ms,
+        char jitter_text[32];
+        if (clocked)
+            std::snprintf(jitter_text, sizeof jitter_text, "%.0f ms", settings.jitter_ms);
+        else
+            std::snprintf(jitter_text, sizeof jitter_text, "%d frames", settings.jitter);
+        std::printf("  error %.0f %%, jitter %s, reaction %.0f ms, seed %llu, %d workers: %.1f s\n",
+                    100 * settings.error, jitter_text, settings.reaction_ms,
                     static_cast<unsigned long long>(settings.seed), settings.workers, seconds);
     }
-    return static_cast<int>(results.size()) == settings.trials ? 0 : 1;
+    return static_cast<int>(results.size()) == settings.trials * static_cast<int>(proof_dirs.size()) ? 0 : 1;
 }
