@@ -308,11 +308,20 @@ TEST(Ghosts, ABadGhostFileIsRefusedInOneLineAndTheLevelPlaysOn) {
         {"a link to a good ghost",
          [&](const std::string &path) {
              write_text(path + ".real", level_0);
-             ::symlink((path + ".real").c_str(), path.c_str());
+             std::error_code error; // Windows under Wine makes none: the case is then left out
+             fs::create_symlink(path + ".real", path, error);
          },
          ": not a regular file"},
         {"a folder", [](const std::string &path) { fs::create_directory(path); }, ": not a regular file"},
-        {"a FIFO", [](const std::string &path) { ::mkfifo(path.c_str(), 0644); }, ": not a regular file"},
+        {"a FIFO",
+         [](const std::string &path) {
+#ifndef _WIN32
+             ::mkfifo(path.c_str(), 0644);
+#else
+             (void)path; // no FIFOs: the case is left out
+#endif
+         },
+         ": not a regular file"},
         {"larger than a replay may be",
          [](const std::string &path) {
              write_text(path, "");
@@ -351,6 +360,8 @@ TEST(Ghosts, ABadGhostFileIsRefusedInOneLineAndTheLevelPlaysOn) {
         fs::create_directory(folder);
         const std::string path = folder + "/level_0.replay";
         c.make(path);
+        std::error_code error;
+        if (!fs::exists(fs::symlink_status(path, error))) continue; // a kind this system cannot make
         // Judged late, so that no new best is written in its place.
         const Session session = play_with_ghosts(judged_at(proof("level_0.replay"), 6 * SECOND), folder, true);
         ASSERT_EQ(session.errors.size(), 1u);
