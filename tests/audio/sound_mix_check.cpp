@@ -178,7 +178,8 @@ void play_worst_overlap(const std::string &dir, int rate) {
         peaks_sum += std::fabs(static_cast<double>(x[at]));
         for (std::size_t i = 0; i < 2 * std::size_t{wave.frameCount}; ++i) x[i] *= sign;
         const std::size_t first = at / 2 > LEAD ? at / 2 - LEAD : 0;
-        WaveCrop(&wave, static_cast<int>(first), static_cast<int>(std::min<std::size_t>(wave.frameCount, first + frames)));
+        WaveCrop(&wave, static_cast<int>(first),
+                 static_cast<int>(std::min<std::size_t>(wave.frameCount, first + frames)));
         sounds.push_back(LoadSoundFromWave(wave));
         UnloadWave(wave);
     }
