@@ -9,8 +9,9 @@
 # sample back to the first divided by the RMS sample-to-sample step. Then
 # raylib's bus: what the clips that can sound at once reach there in the worst
 # case (their peaks on top of each other, at the pan law's level of a centred
-# sound), at the default and the highest master volume, and the highest volume
-# at which even that stays under full scale.
+# sound), at the default and the highest master volume, the highest volume
+# at which even that stays under full scale, and what raylib's mix ceiling
+# (scripts/patches/raylib-mix-ceiling.patch) lets out of it at the highest.
 #
 # Fails (exit 1) when a file is missing or has the wrong layout, or breaks a
 # mark of assets/sounds/clip_marks.inc (the one list of the clips and their
@@ -88,6 +89,16 @@ OVERLAPS = [
     ("ending, contact (final level)", ["ending_music", "contact_sound"]),
     ("ending, contact, spike, lava", ["ending_music", "contact_sound", "spike_sound", "lava_sound"]),
 ]
+
+# raylib's mix ceiling: past its knee (against full scale, after the master
+# volume) a frame bends smoothly towards the ceiling.
+CEILING_KNEE, CEILING = 0.9, 0.999
+
+
+def ceiling(v):
+    return v if v <= CEILING_KNEE else CEILING_KNEE + (CEILING - CEILING_KNEE) * math.tanh(
+        (v - CEILING_KNEE) / (CEILING - CEILING_KNEE))
+
 
 failures = []
 
@@ -261,9 +272,9 @@ else:
 if bus:
     if markdown:
         print()
-        print("| On raylib's bus, worst case | Volume %.2f | Volume %.2f | Clean up to volume |" % (
-            DEFAULT_VOLUME, HIGHEST_VOLUME))
-        print("|---|---:|---:|---:|")
+        print("| On raylib's bus, worst case | Volume %.2f | Volume %.2f | Sum under full scale up to volume | Ceiling from volume | Out at %.2f |" % (
+            DEFAULT_VOLUME, HIGHEST_VOLUME, HIGHEST_VOLUME))
+        print("|---|---:|---:|---:|---:|---:|")
     else:
         print("on raylib's bus, worst case (peaks on top of each other), dBFS:")
     for label, total in bus:
@@ -271,11 +282,14 @@ if bus:
         at_highest = db(total * BUS_LEVEL * HIGHEST_VOLUME)
         clean = min(HIGHEST_VOLUME, 1.0 / (total * BUS_LEVEL))
         clean_text = "%.2f" % clean if clean < HIGHEST_VOLUME else "%.2f (all)" % HIGHEST_VOLUME
+        knee = CEILING_KNEE / (total * BUS_LEVEL)
+        knee_text = "%.2f" % knee if knee < HIGHEST_VOLUME else "- (never)"
+        out = db(ceiling(total * BUS_LEVEL * HIGHEST_VOLUME))
         if markdown:
-            print("| %s | %.2f | %.2f | %s |" % (label, at_default, at_highest, clean_text))
+            print("| %s | %.2f | %.2f | %s | %s | %.2f |" % (label, at_default, at_highest, clean_text, knee_text, out))
         else:
-            print("  %-44s %7.2f at %.2f %7.2f at %.2f  clean up to %s" % (
-                label, at_default, DEFAULT_VOLUME, at_highest, HIGHEST_VOLUME, clean_text))
+            print("  %-44s %7.2f at %.2f %7.2f at %.2f  sum clean up to %s, ceiling from %s, out %.2f" % (
+                label, at_default, DEFAULT_VOLUME, at_highest, HIGHEST_VOLUME, clean_text, knee_text, out))
 if not markdown:
     print("(peak, rms, gated in dBFS; dc as a fraction of full scale; join = loop jump / RMS step)")
 

@@ -11,6 +11,13 @@
 // WaveFormat (the conversion LoadSoundFromWave used to make) through raylib's
 // pan law for a centred sound.
 //
+// All of it runs at the settings' highest master volume. Then the worst of
+// what can sound at once, the final level's ending with all three effects,
+// each cropped to start just before its own peak and turned so that the peak
+// is positive, is played together: their peaks land on top of each other, far
+// past full scale once the master volume is applied, and raylib's mix must
+// keep the output at or under full scale.
+//
 // DEVICE_RATE is the sound server's rate (default: what `pactl info` names).
 // Exit status: 0 pass, 1 fail, 77 no sound device.
 #include <algorithm>
@@ -36,6 +43,11 @@ constexpr Clip kClips[] = {
 #define BRENK_SOUND_MARK(name, value)
 #include "clip_marks.inc"
 };
+
+// The settings' highest master volume (HIGHEST_VOLUME in clip_marks.inc).
+constexpr float HIGHEST_VOLUME = 1.01f;
+// What the final level can sound at once.
+constexpr const char *kWorstOverlap[] = {"ending_music", "contact_sound", "spike_sound", "lava_sound"};
 
 // raylib's pan law for a centred sound: 0.5 x 0.5 x (3 - 0.25) on each side.
 constexpr float CENTRE_LEVEL = 0.6875f;
@@ -148,6 +160,55 @@ void play_and_compare(const Clip &clip, const Wave &wave, Sound sound, int rate)
     UnloadWave(expected);
 }
 
+// The worst overlap, its peaks together: the loudest output, after the
+// master volume, must stay at or under full scale.
+void play_worst_overlap(const std::string &dir, int rate) {
+    constexpr std::size_t LEAD = 256; // frames before each clip's peak
+    const std::size_t frames = static_cast<std::size_t>(rate) / 2;
+    std::vector<Sound> sounds;
+    double peaks_sum = 0.0;
+    for (const char *name : kWorstOverlap) {
+        Wave wave = LoadWave((dir + "/" + name + ".wav").c_str());
+        WaveFormat(&wave, rate, 32, 2);
+        auto *x = static_cast<float *>(wave.data);
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < 2 * std::size_t{wave.frameCount}; ++i)
+            if (std::fabs(x[i]) > std::fabs(x[at])) at = i;
+        const float sign = x[at] < 0.0f ? -1.0f : 1.0f;
+        peaks_sum += std::fabs(static_cast<double>(x[at]));
+        for (std::size_t i = 0; i < 2 * std::size_t{wave.frameCount}; ++i) x[i] *= sign;
+        const std::size_t first = at / 2 > LEAD ? at / 2 - LEAD : 0;
+        WaveCrop(&wave, static_cast<int>(first),
+                 static_cast<int>(std::min<std::size_t>(wave.frameCount, first + frames)));
+        sounds.push_back(LoadSoundFromWave(wave));
+        UnloadWave(wave);
+    }
+    std::fill(captured.begin(), captured.end(), 0.0f);
+    captured_floats.store(0);
+    capturing.store(true);
+    for (const Sound &sound : sounds) PlaySound(sound);
+    const std::size_t wanted = 2 * (frames + static_cast<std::size_t>(rate) / 10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (captured_floats.load() < wanted && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const Sound &sound : sounds) StopSound(sound);
+    capturing.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+
+    float loudest = 0.0f;
+    const std::size_t got = captured_floats.load();
+    for (std::size_t i = 0; i < got; ++i) loudest = std::max(loudest, std::fabs(captured[i]));
+    const double out = static_cast<double>(loudest) * HIGHEST_VOLUME;
+    const double unbounded = peaks_sum * CENTRE_LEVEL * HIGHEST_VOLUME;
+    char what[256];
+    std::snprintf(what, sizeof what,
+                  "ending, contact, spike, lava with their peaks together at volume %.2f: output peaks at %.2f dBFS "
+                  "(their peaks sum to %.2f dBFS)",
+                  static_cast<double>(HIGHEST_VOLUME), 20.0 * std::log10(out), 20.0 * std::log10(unbounded));
+    check(got > 0 && out <= 1.0, what);
+    for (const Sound &sound : sounds) UnloadSound(sound);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -168,6 +229,7 @@ int main(int argc, char **argv) {
         return 77;
     }
     std::printf("device at %d Hz\n", rate);
+    SetMasterVolume(HIGHEST_VOLUME);
     captured.assign(2 * 3 * static_cast<std::size_t>(rate), 0.0f); // the longest clip played, with time to spare
     AttachAudioMixedProcessor(capture);
 
@@ -187,6 +249,7 @@ int main(int argc, char **argv) {
         UnloadSound(sound);
         UnloadWave(wave);
     }
+    play_worst_overlap(dir, rate);
     DetachAudioMixedProcessor(capture);
     CloseAudioDevice();
     std::printf("%s\n", failures ? "sound mix check FAILED" : "sound mix check passed");
