@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "frame_reading.hpp"
 #include "frame_source.hpp"
 #include "ghosts.hpp"
 #include "runs.hpp"
@@ -56,17 +57,6 @@ struct GhostOptions {
 GhostOptions ghost_options;
 GhostKeeper ghost_keeper; // lives for the whole run
 
-FrameInput input_of(const frame_source::FrameReading &reading) {
-    FrameInput in;
-    in.dt = reading.dt;
-    in.mouse = reading.input.mouse_delta;
-    in.wheel = reading.input.wheel;
-    in.pressed = reading.input.pressed;
-    in.has_clock = reading.clock_read;
-    in.clock_ns = reading.clock_ns;
-    return in;
-}
-
 void begin_ghosts(Game &game) {
     if (ghost_options.any()) begin_ghosts(ghost_keeper, game, ghost_options.keep_bests, ghost_options.race_file);
 }
@@ -83,7 +73,7 @@ int play() {
     begin_ghosts(game);
     do {
         run_frame(game);
-        if (ghost_options.any()) ghosts_after(game, input_of(frame_source::last_frame()));
+        if (ghost_options.any()) ghosts_after(game, frame_input_of(frame_source::last_frame()));
     } while (game.running);
     shut_down(game);
     return EXIT_NORMAL;
@@ -200,13 +190,7 @@ void write_traced(Trace &trace, const std::string &text) {
 }
 
 void record_frame(Recorder &rec, const frame_source::FrameReading &reading) {
-    FrameInput in;
-    in.dt = reading.dt;
-    in.mouse = reading.input.mouse_delta;
-    in.wheel = reading.input.wheel;
-    in.pressed = reading.input.pressed;
-    in.has_clock = reading.clock_read;
-    in.clock_ns = reading.clock_ns;
+    const FrameInput in = frame_input_of(reading);
     if (rec.has_pending && rec.pending.input == in) {
         rec.pending.count++;
     } else {
@@ -302,7 +286,7 @@ int record(const std::string &path, const std::string &trace_path) {
     while (!last) {
         run_frame(game);
         log_frame(log, game);
-        ghosts_after(game, input_of(frame_source::last_frame()));
+        ghosts_after(game, frame_input_of(frame_source::last_frame()));
         last = !game.running;
         if (last) end_run_log(log); // its clock reading is the last frame's
         record_frame(rec, frame_source::last_frame());

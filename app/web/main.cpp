@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "assets.hpp"
+#include "../frame_reading.hpp"
 #include "frame_source.hpp"
 #include "ghosts.hpp"
 #include "runs.hpp"
@@ -60,17 +61,7 @@ bool make_sounds(bool late) {
 bool keep_bests = false;
 GhostKeeper ghost_keeper;
 
-FrameInput frame_read() {
-    const frame_source::FrameReading reading = frame_source::last_frame();
-    FrameInput in;
-    in.dt = reading.dt;
-    in.mouse = reading.input.mouse_delta;
-    in.wheel = reading.input.wheel;
-    in.pressed = reading.input.pressed;
-    in.has_clock = reading.clock_read;
-    in.clock_ns = reading.clock_ns;
-    return in;
-}
+FrameInput frame_read() { return frame_input_of(frame_source::last_frame()); }
 
 void stop(Game &game, const char *message) {
     emscripten_cancel_main_loop();
