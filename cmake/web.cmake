@@ -78,7 +78,7 @@ file(GLOB SIM_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tools/sim/*.cpp")
 # and the maps stay in the desktop build.
 list(FILTER SIM_SOURCES EXCLUDE REGEX ".*/(main|map|solve_command)\\.cpp$")
 add_executable(brenk-sim tools/sim/main.cpp ${SIM_SOURCES} $<TARGET_OBJECTS:brenk_tool_assets>)
-target_include_directories(brenk-sim PRIVATE "${CMAKE_SOURCE_DIR}/tools/sim")
+target_include_directories(brenk-sim PRIVATE "${CMAKE_SOURCE_DIR}/tools/sim" "${CMAKE_SOURCE_DIR}/platform/web")
 target_compile_definitions(brenk-sim PRIVATE BRENK_SIM_REPLAYS_ONLY)
 target_link_libraries(brenk-sim PRIVATE brenk_replay game level_sources platform_headless brenk_flags)
 # Files straight from the machine's file system; no asynchronous start, so
