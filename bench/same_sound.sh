@@ -49,7 +49,7 @@ record() {
     E2E_PIDS+=($GAME_PID)
     wait_until "$E2E_CEILING" window_or_end || fail "the game window did not appear"
     sleep "$secs"
-    pactl list sink-inputs 2>/dev/null | sed -n 's/^[[:space:]]*Sample Specification: /      the game plays /p' |
+    pactl list sink-inputs 2>/dev/null | sed -n 's/^[[:space:]]*Sample [A-Za-z]*: /      the game plays /p' |
         head -n 1 >>"$E2E_TMP/specs"
     kill "$GAME_PID" 2>/dev/null
     wait "$GAME_PID" 2>/dev/null

@@ -361,19 +361,22 @@ void move_avatar(Player &p, const Level &level, const Input &input, float sensit
 
 static bool is_finite(Vector2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void reset_run(Game &game) {
-    Player &p = game.player;
+void reset_avatar(Player &p, Vector2 start) {
     // A restart always gives a working avatar: an aim gone to infinity or NaN
-    // would keep the hand still for good. Body, hand and speeds are set below.
+    // would keep the hand still for good.
     const Player initial;
     if (!is_finite(p.aim_offset)) p.aim_offset = initial.aim_offset;
     if (!is_finite(p.aim)) p.aim = initial.aim;
-    p.pos = game.loaded_level.start;
+    p.pos = start;
     p.hand = p.pos;
     p.vel_x = 0;
     p.vel_y = 0;
     p.dead = false;
     p.finished = false;
+}
+
+void reset_run(Game &game) {
+    reset_avatar(game.player, game.loaded_level.start);
     game.timer.run_start = plat_now_ns();
     game.timer.run_time = 0;
     game.timer.timer_running = true;

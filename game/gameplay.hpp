@@ -79,6 +79,10 @@ bool restart_pressed(const Input &input);
 // The middle button, Enter or Space this frame: the confirm input of a verdict.
 bool confirm_pressed(const Input &input);
 
+// Puts the avatar at `start`, still and alive, its aim kept (or made usable
+// again where it went to infinity or NaN): the avatar's part of a restart.
+void reset_avatar(Player &p, Vector2 start);
+
 // Puts body and hand at the level start, restarts the clock, captures the
 // cursor. An aim or aim offset that is no longer finite starts over from its
 // first value; finite ones are kept.

@@ -150,15 +150,7 @@ bool ghost_sim_frame(GhostSim &sim, const Input &input, float dt, bool has_clock
             end_run(sim, GhostEnd::unfinished);
             return false;
         }
-        const Player initial;
-        if (!std::isfinite(p.aim_offset.x) || !std::isfinite(p.aim_offset.y)) p.aim_offset = initial.aim_offset;
-        if (!std::isfinite(p.aim.x) || !std::isfinite(p.aim.y)) p.aim = initial.aim;
-        p.pos = sim.level.start;
-        p.hand = p.pos;
-        p.vel_x = 0;
-        p.vel_y = 0;
-        p.dead = false;
-        p.finished = false;
+        reset_avatar(p, sim.level.start);
         sim.captured = true;
     }
     step_avatar(sim, input, dt);

@@ -23,8 +23,9 @@ fuzz_cxx=clang++-$clang_version
 
 # What setup.sh installs on a minimal Debian 12, and what calls for it.
 packages=(
-  # the build: compilers, CMake, dpkg-source for the GLFW and raylib sources
-  build-essential cmake pkg-config dpkg-dev
+  # the build: compilers, CMake, dpkg-source for the GLFW and raylib sources,
+  # patch for our changes to raylib, git for the release's export
+  build-essential cmake pkg-config dpkg-dev patch git
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxi-dev libxext-dev
   libgl1-mesa-dev libegl1-mesa-dev libgl1-mesa-dri
   libasound2-dev libpulse-dev zlib1g-dev nlohmann-json3-dev

@@ -84,7 +84,7 @@ int server_rate() {
     int rate = 0;
     while (std::fgets(line, sizeof line, p)) {
         const std::string s(line);
-        const std::string key = "Default Sample Specification:";
+        const std::string key = "Default Sample "; // pactl's line of the default format and rate
         if (s.rfind(key, 0) == 0) {
             const auto hz = s.rfind("Hz");
             const auto space = s.rfind(' ', hz);
